@@ -1,0 +1,24 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the demo need, when
+# they are missing. As root it runs apt-get; otherwise it names them.
+# Usage: scripts/deps.sh [bench]
+set -e
+packages="cmake g++ make googletest libgtest-dev tmux"
+if [ "$1" = bench ]; then
+  packages="$packages libbenchmark-dev zlib1g-dev liblz4-dev lz4 zstd xz-utils gzip tar unzip zip time"
+fi
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || true
+  apt-get install -y -qq --no-install-recommends $missing
+else
+  echo "These Debian packages are missing; install them with:" >&2
+  echo "  sudo apt-get install$missing" >&2
+  exit 1
+fi

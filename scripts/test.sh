@@ -1,0 +1,13 @@
+#!/bin/sh
+# Builds everything and runs every test: the sanitized build (AddressSanitizer
+# and UndefinedBehaviorSanitizer) and the release build with its static stub.
+set -e
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset test >/dev/null
+cmake --build --preset test -j "$jobs"
+ctest --preset test -j "$jobs"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"

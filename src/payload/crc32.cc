@@ -1,0 +1,59 @@
+#include "payload/crc32.h"
+
+#include <array>
+
+namespace {
+
+constexpr uint32_t ReflectedPolynomial = 0xEDB88320;
+// Eight bytes per step: table k gives the effect of a byte followed by k zero
+// bytes, so eight lookups replace eight dependent byte steps.
+constexpr int Slices = 8;
+
+using CrcTables = std::array<std::array<uint32_t, 256>, Slices>;
+
+constexpr CrcTables MakeTables() {
+  CrcTables tables{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t crc = i;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? ReflectedPolynomial : 0);
+    tables[0][i] = crc;
+  }
+  for (int k = 1; k < Slices; ++k) {
+    for (int i = 0; i < 256; ++i) {
+      uint32_t previous = tables[k - 1][i];
+      tables[k][i] = (previous >> 8) ^ tables[0][previous & 0xFF];
+    }
+  }
+  return tables;
+}
+
+constexpr CrcTables Tables = MakeTables();
+static_assert(Tables[0][1] == 0x77073096 && Tables[0][255] == 0x2D02EF8D);
+
+inline uint32_t Load32(const uint8_t* p) {
+  return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+inline uint32_t UpdateByte(uint32_t crc, uint8_t byte) {
+  return (crc >> 8) ^ Tables[0][(crc ^ byte) & 0xFF];
+}
+
+inline uint32_t UpdateEight(uint32_t crc, const uint8_t* p) {
+  uint32_t low = crc ^ Load32(p);
+  uint32_t high = Load32(p + 4);
+  return Tables[7][low & 0xFF] ^ Tables[6][(low >> 8) & 0xFF] ^ Tables[5][(low >> 16) & 0xFF] ^
+         Tables[4][low >> 24] ^ Tables[3][high & 0xFF] ^ Tables[2][(high >> 8) & 0xFF] ^
+         Tables[1][(high >> 16) & 0xFF] ^ Tables[0][high >> 24];
+}
+
+}  // namespace
+
+uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, uint16_t count) {
+  const uint8_t* end = bytes + count;
+  while (end - bytes >= Slices) {
+    crc = UpdateEight(crc, bytes);
+    bytes += Slices;
+  }
+  while (bytes < end) crc = UpdateByte(crc, *bytes++);
+  return crc;
+}

@@ -1,0 +1,125 @@
+#include "payload/format.h"
+
+#include <cstring>
+
+#include "platform/random.h"
+
+uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+uint32_t ReadLe32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void WriteLe16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void WriteLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+namespace {
+
+// A text field: length byte, then up to `maxLength` bytes. A length byte
+// beyond the field is cut to it, so nothing outside the field is taken.
+ShortText ParseTextField(const uint8_t* field, int maxLength) {
+  const int length = field[0] > maxLength ? maxLength : field[0];
+  ShortText text = TextOfBytes(field + 1, length);
+  text.capacity = static_cast<uint8_t>(maxLength);
+  return text;
+}
+
+// The rest of the field is zero, as every payload writer must leave it.
+void FormatTextField(const ShortText& text, int maxLength, uint8_t* field) {
+  const int length = text.length > maxLength ? maxLength : text.length;
+  std::memset(field, 0, static_cast<size_t>(maxLength) + 1);
+  field[0] = static_cast<uint8_t>(length);
+  std::memcpy(field + 1, text.chars, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+ShortText ParseTitleBlock(const uint8_t (&block)[TitleBlockSize]) {
+  return ParseTextField(block, TitleMaxLength);
+}
+
+void FormatTitleBlock(const ShortText& scrambledTitle, uint8_t (&block)[TitleBlockSize]) {
+  FormatTextField(scrambledTitle, TitleMaxLength, block);
+}
+
+RecordHeader ParseRecordHeader(const uint8_t (&bytes)[RecordHeaderSize]) {
+  RecordHeader header;
+  std::memcpy(header.signature, bytes, sizeof header.signature);
+  header.name = ParseTextField(bytes + 8, RecordNameMaxLength);
+  header.crc = ReadLe32(bytes + 49);
+  header.size = static_cast<int32_t>(ReadLe32(bytes + 53));
+  header.reserved = ReadLe32(bytes + 57);
+  return header;
+}
+
+void FormatRecordHeader(const RecordHeader& header, uint8_t (&bytes)[RecordHeaderSize]) {
+  std::memcpy(bytes, header.signature, sizeof header.signature);
+  FormatTextField(header.name, RecordNameMaxLength, bytes + 8);
+  WriteLe32(bytes + 49, header.crc);
+  WriteLe32(bytes + 53, static_cast<uint32_t>(header.size));
+  WriteLe32(bytes + 57, header.reserved);
+}
+
+ShortText DescrambleText(const ShortText& text) {
+  ShortText result = text;
+  const uint32_t saved = RandomSeed;
+  RandomSeed = TextScrambleSeed;
+  for (int i = 0; i < result.length; ++i) {
+    result.chars[i] ^= static_cast<uint8_t>(RandomBelow(128) | 128);
+  }
+  RandomSeed = saved;
+  return result;
+}
+
+void RemoveChunkBias(uint8_t* chunk, uint16_t length) {
+  for (uint16_t i = 1; i < length; ++i) chunk[i] = static_cast<uint8_t>(chunk[i] - ChunkByteBias);
+}
+
+void ApplyChunkBias(uint8_t* chunk, uint16_t length) {
+  for (uint16_t i = 1; i < length; ++i) chunk[i] = static_cast<uint8_t>(chunk[i] + ChunkByteBias);
+}
+
+bool AtPayloadEnd(const PayloadCursor& cursor) { return cursor.position >= cursor.size; }
+
+namespace {
+
+const uint8_t* Take(PayloadCursor& cursor, size_t count) {
+  if (cursor.position > cursor.size || cursor.size - cursor.position < count) return nullptr;
+  const uint8_t* p = cursor.data + cursor.position;
+  cursor.position += count;
+  return p;
+}
+
+}  // namespace
+
+bool TakeTitleBlock(PayloadCursor& cursor, ShortText* scrambledTitle) {
+  const uint8_t* p = Take(cursor, TitleBlockSize);
+  if (!p) return false;
+  uint8_t block[TitleBlockSize];
+  std::memcpy(block, p, sizeof block);
+  *scrambledTitle = ParseTitleBlock(block);
+  return true;
+}
+
+bool TakeRecordHeader(PayloadCursor& cursor, RecordHeader* header) {
+  const uint8_t* p = Take(cursor, RecordHeaderSize);
+  if (!p) return false;
+  uint8_t bytes[RecordHeaderSize];
+  std::memcpy(bytes, p, sizeof bytes);
+  *header = ParseRecordHeader(bytes);
+  return true;
+}
+
+bool TakeChunk(PayloadCursor& cursor, const uint8_t** chunk, uint16_t* length) {
+  const uint8_t* p = Take(cursor, ChunkLengthSize);
+  if (!p) return false;
+  *length = ReadLe16(p);
+  *chunk = Take(cursor, *length);
+  return *chunk != nullptr;
+}

@@ -1,0 +1,20 @@
+#include "payload/payload_offset.h"
+
+namespace {
+
+// Patched after linking by zerith-stamp; volatile so the compiler keeps the
+// bytes in the file and reads them at run time.
+struct PayloadStamp {
+  char marker[PayloadStampMarkerLength];
+  uint8_t offset[4];
+};
+
+const volatile PayloadStamp TheStamp = {
+    {'Z', 'e', 'r', 'i', 't', 'h', 'P', 'a', 'y', 'l', 'o', 'a', 'd', 'A', 't', ':'}, {0, 0, 0, 0}};
+
+}  // namespace
+
+uint32_t PayloadOffset() {
+  return uint32_t{TheStamp.offset[0]} | uint32_t{TheStamp.offset[1]} << 8 |
+         uint32_t{TheStamp.offset[2]} << 16 | uint32_t{TheStamp.offset[3]} << 24;
+}

@@ -1,0 +1,28 @@
+// The console: text output with a window, wrapping and scrolling, in
+// CurrentAttribute, at the cursor of display page 0. Positions given to and
+// taken from the console are 1-based within the window.
+#pragma once
+
+#include <cstdint>
+
+#include "text/short_text.h"
+
+// Attribute of console output: foreground + 16 * background.
+extern uint8_t CurrentAttribute;
+
+// Window becomes the whole screen; CurrentAttribute becomes the attribute of
+// the cell under the cursor with bit 7 cleared.
+void ConsoleStart();
+// Window corners, 0-based screen column and row; not checked, cursor stays.
+void SetConsoleWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
+
+void ConsoleWrite(const ShortText& text);
+void ConsoleWriteChar(uint8_t c);
+void ConsoleWriteNumber(int32_t n);
+void ConsoleNewLine();
+void ClearWindow();
+void ClearToLineEnd();
+void InsertLine();
+// Ignored when outside the window.
+void MoveCursor(uint8_t column, uint8_t row);
+uint8_t CursorRow();

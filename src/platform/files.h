@@ -1,0 +1,44 @@
+// Record-based file operations on DOS paths with a pending I/O result code,
+// as the installer's runtime layer offers them.
+#pragma once
+
+#include <cstdint>
+
+#include "text/short_text.h"
+
+// I/O result codes this system relies on.
+constexpr uint16_t IoFileNotFound = 2;
+constexpr uint16_t IoPathNotFound = 3;
+constexpr uint16_t IoTooManyOpenFiles = 4;
+constexpr uint16_t IoAccessDenied = 5;
+constexpr uint16_t IoDiskReadError = 100;   // read past the end of a file
+constexpr uint16_t IoDiskWriteError = 101;  // the disk is full
+constexpr uint16_t IoFileNotOpen = 103;
+constexpr uint16_t IoWriteProtected = 150;
+constexpr uint16_t IoGeneralFailure = 162;
+
+struct DosFile {
+  int handle = -1;          // host descriptor; -1 when not open
+  uint16_t recordSize = 1;  // transfer counts are in records of this size
+};
+
+void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize);
+void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize);
+void SeekRecord(DosFile& file, int32_t record);
+// Whole records transferred; fewer than asked (end of file, full disk) is no
+// error.
+uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count);
+uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count);
+bool AtEndOfFile(DosFile& file);
+void CloseFile(DosFile& file);
+void CreateDir(const ShortText& path);
+
+// The pending code; it becomes 0.
+uint16_t TakeIoResult();
+// Nothing when no code is pending, else the stop with that code.
+void StopOnIoError();
+// Sets the pending code (for the platform's own operations).
+void SetIoResult(uint16_t code);
+
+// The running executable, in a form OpenExisting opens unchanged.
+ShortText ProgramPath();

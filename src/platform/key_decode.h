@@ -1,0 +1,22 @@
+// Turns the bytes a terminal sends for one key press into PC key codes.
+#pragma once
+
+#include <cstdint>
+
+// PC scan codes of the extended keys.
+constexpr uint8_t ScanUp = 72, ScanDown = 80, ScanLeft = 75, ScanRight = 77;
+constexpr uint8_t ScanHome = 71, ScanEnd = 79, ScanInsert = 82, ScanDelete = 83;
+constexpr uint8_t ScanPageUp = 73, ScanPageDown = 81, ScanF1 = 59, ScanF10 = 68;
+// An extended key that means nothing (an unknown escape sequence).
+constexpr uint8_t ScanUnknown = 0xFF;
+
+struct DecodedKey {
+  bool extended;  // true: the key is 0 followed by `code` as a scan code
+  uint8_t code;   // character code, or scan code when extended
+};
+
+// Decodes the key at the start of bytes[0..length). Returns the number of
+// bytes it took, or 0 when the bytes are the start of a longer sequence and
+// more may come; with `final` set (no more bytes within the escape time, or
+// the end of input) a partial sequence is decided at once (a lone ESC is 27).
+int DecodeKey(const uint8_t* bytes, int length, bool final, DecodedKey* key);

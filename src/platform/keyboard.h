@@ -1,0 +1,14 @@
+// Direct console input without echo: one key code per call, extended keys as
+// 0 followed by their PC scan code.
+#pragma once
+
+#include <cstdint>
+
+// Reads from this descriptor (standard input in the stub). When it is a
+// terminal it is put in raw mode until StopKeyboard.
+void StartKeyboard(int inputFd);
+void StopKeyboard();
+// Waits for the next key code. At the end of input every call gives 27.
+uint8_t ReadKeyCode();
+// Drops keys already typed (the break key empties the keyboard buffer).
+void FlushKeyboard();

@@ -1,0 +1,47 @@
+// The colour text screen as 25 rows of 80 two-byte cells (character, then
+// attribute = foreground + 16 * background, bit 7 blink) and the small module
+// of direct writers, cursor, waits and raw keys that every screen uses.
+// Coordinates are 1-based (column, row).
+#pragma once
+
+#include <cstdint>
+
+#include "text/short_text.h"
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+constexpr int ScreenRowBytes = 160;
+constexpr int ScreenBytes = 4000;
+
+// Start of the colour text memory; display page 0.
+extern uint8_t* ScreenMemory;
+extern uint16_t ActivePage;
+// Byte offset of ActivePage's first cell; only WriteAt and WriteCharsAt add it.
+extern uint16_t PageBase;
+// Off-screen area in the screen layout: the banner's decoding area, and the
+// saved screen of the yes/no question.
+extern uint8_t SpareScreen[ScreenBytes];
+
+void InitScreenModel();
+
+// Writes the text into consecutive cells from (column, row) with attribute
+// (foreground + 16 * background) mod 256. Past column 80 it goes on in the
+// next row; cells beyond the last cell of the page are dropped.
+void WriteAt(uint16_t column, uint16_t row, uint16_t foreground, uint16_t background,
+             const ShortText& text);
+// As WriteAt, but attribute bytes keep their values.
+void WriteCharsAt(uint16_t column, uint16_t row, const ShortText& text);
+// Cursor of display page 0; also where the console writes next.
+void SetCursor(uint8_t column, uint8_t row);
+// End (bottom) line first, then start (top) line; start bit 5 hides it.
+void SetCursorShape(uint8_t endLine, uint8_t startLine);
+// Presents the screen, then pauses.
+void WaitMs(uint16_t milliseconds);
+// One key code; an extended key gives 0, then its scan code on the next call.
+uint8_t ReadKeyRaw();
+// Forward copy in four-byte units, then single bytes; areas must not overlap.
+void CopyBytes(const void* source, void* destination, uint16_t count);
+// Two-byte units holding the value twice, then one byte for an odd count.
+void FillBytes(void* destination, uint16_t count, uint8_t value);
+// Console window in screen coordinates; the cursor is not moved.
+void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);

@@ -1,0 +1,35 @@
+#include "text/yes_no.h"
+
+#include "screen/screen_model.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+constexpr uint16_t FieldColumn = 17, FieldRow = 23;
+constexpr uint8_t FieldWidth = 60;
+constexpr uint16_t White = 15, Black = 0;
+
+// Enter, and Y or J (German "ja") in either case.
+bool IsYes(uint8_t key) {
+  switch (key) {
+    case 13:
+    case 'J':
+    case 'Y':
+    case 'j':
+    case 'y':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool AskYesNo(ShortText question) {
+  CopyBytes(ScreenMemory, SpareScreen, ScreenBytes);
+  SetCursor(static_cast<uint8_t>(FieldColumn + question.length), FieldRow);
+  WriteAt(FieldColumn, FieldRow, White, Black, PadToWidth(question, FieldWidth));
+  bool declined = !IsYes(ReadKeyRaw());
+  CopyBytes(SpareScreen, ScreenMemory, ScreenBytes);
+  return declined;
+}
