@@ -5,7 +5,7 @@
 set -e
 packages="cmake g++ make googletest libgtest-dev tmux"
 if [ "$1" = bench ]; then
-  packages="$packages libbenchmark-dev zlib1g-dev liblz4-dev lz4 zstd xz-utils gzip tar unzip zip time"
+  packages="$packages libbenchmark-dev zlib1g-dev liblz4-dev lz4 zstd xz-utils gzip tar unzip zip time bc"
 fi
 missing=""
 for p in $packages; do

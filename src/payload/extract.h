@@ -1,6 +1,34 @@
 #pragma once
 
+#include <cstdint>
+
+#include "text/short_text.h"
+
+// Run-time error of a chunk that breaks the buffer limits: a stored length
+// above ChunkBufferSize, or a stream that does not decode cleanly to between
+// PreambleLength and ChunkBufferSize bytes (DOS's "invalid data").
+constexpr uint16_t BrokenChunkError = 13;
+
+// Shown in place of the CRC message for a record that is not written.
+constexpr char UnsafeNameMessage[] = "UNSAFE NAME! FILE SKIPPED";
+
 // Extracts every record from InstallerFile (open, just after the title block)
 // below DestinationPath, one status line per file in the console window, and
 // closes InstallerFile.
+//
+// A record whose name IsUnsafeName is not written: its chunks are read and
+// dropped and its status line ends in UnsafeNameMessage. A CRC mismatch is
+// shown on the status line and the extraction goes on. Every other fault
+// stops the run, after the output file and InstallerFile are closed and the
+// buffers given back: a payload that ends inside a record with IoDiskReadError
+// (100), a short write with IoDiskWriteError (101), a broken chunk with
+// BrokenChunkError, a file or console error with its own code.
 void ExtractAll();
+
+// The written share of size in percent, rounded half away from zero, as the
+// low 8 bits of that integer (the bar's argument). A size of 0 gives 100.
+uint8_t ProgressPercent(int64_t written, int32_t size);
+
+// True when the stored name, descrambled, has a ".." component; backslash and
+// slash both separate components, as in every DOS path on the host.
+bool IsUnsafeName(const ShortText& name);

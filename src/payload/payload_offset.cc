@@ -5,7 +5,7 @@ namespace {
 // Patched after linking by zerith-stamp; volatile so the compiler keeps the
 // bytes in the file and reads them at run time.
 struct PayloadStamp {
-  char marker[PayloadStampMarkerLength];
+  char marker[16];  // "ZerithPayloadAt:", spelled out so no other copy exists
   uint8_t offset[4];
 };
 

@@ -41,7 +41,9 @@ constexpr uint16_t Unicode[256] = {
 
 }  // namespace
 
-uint16_t Cp437ToUnicode(uint8_t code) { return Unicode[code]; }
+uint16_t Cp437ToUnicode(uint8_t code) {
+  return Unicode[code];
+}
 
 int Cp437ToUtf8(uint8_t code, char* out) {
   uint16_t c = Unicode[code];

@@ -39,6 +39,9 @@ uint16_t TakeIoResult();
 void StopOnIoError();
 // Sets the pending code (for the platform's own operations).
 void SetIoResult(uint16_t code);
+// The host's errno behind the last failing file operation (or a full disk),
+// for diagnostics; 0 before any.
+int LastHostError();
 
 // The running executable, in a form OpenExisting opens unchanged.
 ShortText ProgramPath();

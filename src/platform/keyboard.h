@@ -8,6 +8,9 @@
 // terminal it is put in raw mode until StopKeyboard.
 void StartKeyboard(int inputFd);
 void StopKeyboard();
+// For the signal handlers, async-signal-safe: the terminal's mode as
+// StartKeyboard found it.
+void RestoreKeyboardAfterSignal();
 // Waits for the next key code. At the end of input every call gives 27.
 uint8_t ReadKeyCode();
 // Drops keys already typed (the break key empties the keyboard buffer).

@@ -20,6 +20,8 @@ void ReleaseBuffer(void* buffer, uint32_t size);
 
 // The break key (SIGINT) has been pressed and not acted on yet.
 bool BreakPending();
+// The break key has been acted on; BreakPending is false until the next one.
+void AcknowledgeBreak();
 
 // Tests only: called by Halt and the stop instead of ending the process; the
 // hook ends the test's scope (typically by throwing). When it returns the

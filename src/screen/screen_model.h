@@ -37,6 +37,9 @@ void SetCursor(uint8_t column, uint8_t row);
 void SetCursorShape(uint8_t endLine, uint8_t startLine);
 // Presents the screen, then pauses.
 void WaitMs(uint16_t milliseconds);
+// Milliseconds asked of WaitMs since program start (tests read it to check
+// an animation's pacing without timing it).
+uint32_t TotalWaitedMs();
 // One key code; an extended key gives 0, then its scan code on the next call.
 uint8_t ReadKeyRaw();
 // Forward copy in four-byte units, then single bytes; areas must not overlap.

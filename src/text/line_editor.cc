@@ -31,67 +31,91 @@ bool IsPathCharacter(uint8_t key) {
 
 // Shows the shortened text with the fill character after it, so that its old
 // last character does not stay visible.
-void RedrawAfterDeletion(uint16_t column, uint16_t row, const ShortText& text, uint8_t fill) {
-  WriteCharsAt(column, row, ConcatText(text, CharText(fill)));
+void RedrawAfterDeletion(const LineField& field, const ShortText& text) {
+  WriteCharsAt(field.column, field.row, ConcatText(text, CharText(field.fillCharacter)));
 }
 
-int ClampPosition(int position, const ShortText& text) {
+int16_t ClampedPosition(int position, const ShortText& text) {
   if (position < 0) return 0;
   if (position > text.length) return text.length;
-  return position;
+  return static_cast<int16_t>(position);
 }
 
-// Acts on the second code of an extended key; returns the new position.
-int ApplyExtendedKey(uint8_t scan, int position, ShortText& text, uint16_t column, uint16_t row,
-                     uint8_t fill) {
-  switch (scan) {
+void ApplyExtendedKey(const LineField& field, LineEditState& state, uint8_t scanCode) {
+  switch (scanCode) {
     case ScanRight:
-      return ClampPosition(position + 1, text);
+      ++state.position;
+      break;
     case ScanLeft:
-      return ClampPosition(position - 1, text);
+      --state.position;
+      break;
     case ScanHome:
-      return 0;
+      state.position = 0;
+      break;
     case ScanEnd:
-      return text.length;
+      state.position = state.text.length;
+      break;
     case ScanDelete:
-      DeleteText(text, static_cast<int16_t>(position + 1), 1);
-      RedrawAfterDeletion(column, row, text, fill);
-      return ClampPosition(position, text);
+      DeleteText(state.text, static_cast<int16_t>(state.position + 1), 1);
+      RedrawAfterDeletion(field, state.text);
+      break;
     default:
-      return position;
+      break;
   }
+  state.position = ClampedPosition(state.position, state.text);
+}
+
+void ApplyBackspace(const LineField& field, LineEditState& state) {
+  if (state.position == 0) return;
+  DeleteText(state.text, state.position, 1);
+  RedrawAfterDeletion(field, state.text);
+  --state.position;
+}
+
+void ApplyCharacter(const LineField& field, LineEditState& state, uint8_t key) {
+  if (!IsPathCharacter(key) || state.text.length >= field.maximumLength) return;
+  ++state.position;
+  InsertText(CharText(key), state.text, state.position);
+  // With a maximum above 255 the insertion may be cut; the cursor stays on the text.
+  state.position = ClampedPosition(state.position, state.text);
 }
 
 }  // namespace
 
+bool ApplyEditKey(const LineField& field, LineEditState& state, uint8_t key, uint8_t scanCode) {
+  switch (key) {
+    case KeyExtended:
+      // Whatever the second code is (13 and 27 included), the editing goes on.
+      ApplyExtendedKey(field, state, scanCode);
+      return false;
+    case KeyBackspace:
+      ApplyBackspace(field, state);
+      return false;
+    case KeyEnter:
+      return true;
+    case KeyEscape:
+      // Only the result goes back; the field keeps showing what was typed.
+      AssignText(state.text, field.initial);
+      return true;
+    default:
+      ApplyCharacter(field, state, key);
+      return false;
+  }
+}
+
 ShortText EditLine(uint16_t column, uint16_t row, int16_t maximumLength, const ShortText& initial,
                    uint8_t fillCharacter) {
-  ShortText text;
-  AssignText(text, initial);
-  int position = text.length;
-  uint8_t key = 0;
-  do {
-    WriteCharsAt(column, row, text);
-    SetCursor(static_cast<uint8_t>(column + position), static_cast<uint8_t>(row));
-    key = ReadKeyRaw();
-    if (key == KeyExtended) {
-      // Whatever the second code is (13 and 27 included), the editing goes on.
-      position = ApplyExtendedKey(ReadKeyRaw(), position, text, column, row, fillCharacter);
-    } else if (key == KeyBackspace) {
-      if (position > 0) {
-        DeleteText(text, static_cast<int16_t>(position), 1);
-        RedrawAfterDeletion(column, row, text, fillCharacter);
-        --position;
-      }
-    } else if (key == KeyEscape) {
-      // The field keeps showing what was typed; only the result goes back.
-      AssignText(text, initial);
-    } else if (key != KeyEnter && IsPathCharacter(key) && text.length < maximumLength) {
-      ++position;
-      InsertText(CharText(key), text, static_cast<int16_t>(position));
-      // A maximum above 255 lets the insertion be cut; the cursor stays on the text.
-      position = ClampPosition(position, text);
-    }
-  } while (key != KeyEnter && key != KeyEscape);
-  return text;
+  LineField field{column, row, maximumLength, fillCharacter, initial};
+  LineEditState state;
+  AssignText(state.text, initial);
+  state.position = state.text.length;
+  bool done = false;
+  while (!done) {
+    WriteCharsAt(column, row, state.text);
+    SetCursor(static_cast<uint8_t>(column + state.position), static_cast<uint8_t>(row));
+    uint8_t key = ReadKeyRaw();
+    uint8_t scanCode = key == KeyExtended ? ReadKeyRaw() : 0;
+    done = ApplyEditKey(field, state, key, scanCode);
+  }
+  return state.text;
 }

@@ -9,7 +9,7 @@ constexpr uint16_t FieldColumn = 17, FieldRow = 23;
 constexpr uint8_t FieldWidth = 60;
 constexpr uint16_t White = 15, Black = 0;
 
-// Enter, and Y or J (German "ja") in either case.
+// Enter, and Y or J in either case.
 bool IsYes(uint8_t key) {
   switch (key) {
     case 13:

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "payload/payload_offset.h"
+#include "payload/payload_stamp.h"
 
 namespace {
 

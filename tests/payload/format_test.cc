@@ -9,7 +9,9 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const ShortText& t) { return {t.chars, t.chars + t.length}; }
+std::vector<uint8_t> Bytes(const ShortText& t) {
+  return {t.chars, t.chars + t.length};
+}
 
 TEST(DescrambleText, StoresTheDocumentedKeyStream) {
   const ShortText stored = ScrambleText(TextOf("Zerith"));

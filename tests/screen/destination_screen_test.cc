@@ -46,7 +46,33 @@ class ExpectedScreen {
   std::vector<Cell> cells_;
 };
 
-std::string Repeat(char c, int n) { return std::string(n, c); }
+std::string Repeat(char c, int n) {
+  return std::string(n, c);
+}
+
+// A title of n characters with no two rotations alike.
+std::string TitleOf(size_t n) {
+  std::string title = "Product ";
+  while (title.size() < n) title += static_cast<char>('a' + title.size() % 26);
+  return title.substr(0, n);
+}
+
+// The first cell that differs, or success.
+testing::AssertionResult ScreenMatches(const ExpectedScreen& expected) {
+  for (int row = 1; row <= Rows; ++row) {
+    for (int column = 1; column <= Columns; ++column) {
+      const Cell& want = expected.At(column, row);
+      const uint8_t* got = ScreenMemory + (row - 1) * 160 + (column - 1) * 2;
+      if (want.c != got[0] || want.attribute != got[1]) {
+        return testing::AssertionFailure()
+               << "column " << column << ", row " << row << ": expected character " << int{want.c}
+               << " attribute " << int{want.attribute} << ", got " << int{got[0]} << " attribute "
+               << int{got[1]};
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
 
 ExpectedScreen ExpectedDestinationScreen(const std::string& title) {
   ExpectedScreen screen;
@@ -87,12 +113,8 @@ class DestinationScreenTest : public testing::Test {
 };
 
 TEST_F(DestinationScreenTest, FinalScreenMatchesLayout) {
-  const std::string titles[] = {
-      "",
-      "Ab",
-      "Seventy-six characters of product title: " + Repeat('x', 35),
-      "Seventy-seven characters of product title: " + Repeat('y', 34),
-  };
+  // Lines of 80, 80, 156 and 79 characters.
+  const std::string titles[] = {"", "Ab", TitleOf(76), TitleOf(77)};
   for (const std::string& title : titles) {
     SCOPED_TRACE("title of " + std::to_string(title.size()) + " characters");
     ProductTitle = TextOf(title.c_str());
@@ -104,15 +126,7 @@ TEST_F(DestinationScreenTest, FinalScreenMatchesLayout) {
     ShowDestinationScreen();
     EXPECT_EQ(945u, TotalWaitedMs() - waitedBefore);
 
-    const ExpectedScreen expected = ExpectedDestinationScreen(title);
-    for (int row = 1; row <= Rows; ++row) {
-      for (int column = 1; column <= Columns; ++column) {
-        const Cell& want = expected.At(column, row);
-        const uint8_t* got = ScreenMemory + (row - 1) * 160 + (column - 1) * 2;
-        ASSERT_EQ(want.c, got[0]) << "character at column " << column << ", row " << row;
-        ASSERT_EQ(want.attribute, got[1]) << "attribute at column " << column << ", row " << row;
-      }
-    }
+    EXPECT_TRUE(ScreenMatches(ExpectedDestinationScreen(title)));
     EXPECT_EQ(15, CurrentAttribute);
     EXPECT_FALSE(HardwareCursorHidden());
     EXPECT_EQ(0, HardwareCursorColumn());

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "payload/payload_offset.h"
+#include "payload/payload_stamp.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

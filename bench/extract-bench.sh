@@ -1,0 +1,117 @@
+#!/bin/bash
+# Extraction throughput of a realistic tree, side by side in one run:
+#   - ExtractAll in-process (bench/extract_driver.cc),
+#   - the real stub (zerith-stub with the payload appended), run as a user
+#     would: the destination typed on standard input,
+#   - tar -xzf and unzip of the same tree,
+# and the stub's peak memory during the extraction (/usr/bin/time -v).
+#
+# The tree (about 100 MB in a few thousand files, text and binary) is cut
+# from the corpus in /work/shared/corpus, read in place.
+#
+#   bench/extract-bench.sh [build-dir] [megabytes]
+#
+# The build directory gets a Release build (no sanitizers: figures from a
+# sanitized build mean nothing). Runs take the best of three.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build/extract-bench}
+megabytes=${2:-100}
+corpus=${ZERITH_CORPUS_DIR:-/work/shared/corpus}
+work=$(mktemp -d /tmp/zerith-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZERITH_TESTS=OFF \
+  >"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
+ninja -C "$build" zerith-stub zerith_pack zerith_flow >>"$work/build.log" 2>&1 ||
+  { tail -20 "$work/build.log"; exit 1; }
+libs=""
+for lib in pack flow payload screen platform text; do libs="$libs $build/libzerith_$lib.a"; done
+c++ -O2 -std=c++20 -I"$here/src" -I"$here/tools" "$here/bench/extract_driver.cc" \
+  -Wl,--start-group $libs -Wl,--end-group -lpthread -o "$work/extract_driver"
+
+# The tree: corpus files cut into pieces of 200 bytes to 256 KiB (log-uniform),
+# spread over nested directories with DOS names; fixed seed.
+python3 - "$corpus" "$work/tree" "$megabytes" <<'PY'
+import math, os, random, sys
+corpus, tree, megabytes = sys.argv[1], sys.argv[2], int(sys.argv[3])
+rng = random.Random(20240601)
+sources = []
+for root, _, names in os.walk(corpus):
+    for name in sorted(names):
+        if name in ("SHA256SUMS", "SOURCES.md"):
+            continue
+        sources.append(open(os.path.join(root, name), "rb").read())
+target, total, count = megabytes * 1000 * 1000, 0, 0
+while total < target:
+    for data in sources:
+        at = rng.randrange(max(1, len(data) // 2))
+        while at < len(data) and total < target:
+            size = int(math.exp(rng.uniform(math.log(200), math.log(256 * 1024))))
+            piece = data[at:at + size]
+            at += size
+            directory = os.path.join(tree, "DIR%02d" % (count % 23), "SUB%02d" % (count % 7))
+            os.makedirs(directory, exist_ok=True)
+            ext = (".TXT", ".DAT", ".BIN", ".DOC")[count % 4]
+            with open(os.path.join(directory, "F%05d%s" % (count, ext)), "wb") as f:
+                f.write(piece)
+            total += len(piece)
+            count += 1
+print("tree: %d files, %.1f MB" % (count, total / 1e6))
+PY
+bytes=$(find "$work/tree" -type f -printf "%s\n" | awk "{ s += \$1 } END { print s }")
+
+echo "packing..."
+"$work/extract_driver" pack "$work/tree" "$work/payload.bin"
+cat "$build/zerith-stub" "$work/payload.bin" > "$work/installer"
+chmod +x "$work/installer"
+head -c 80 "$work/payload.bin" > "$work/title.bin"
+cat "$build/zerith-stub" "$work/title.bin" > "$work/empty-installer"
+chmod +x "$work/empty-installer"
+(cd "$work/tree" && tar -czf "$work/tree.tgz" . && zip -qr "$work/tree.zip" .)
+
+best() { sort -n | head -1; }
+seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc; }
+fresh() { rm -rf "$work/out"; mkdir "$work/out"; sync; }
+
+inprocess=$(for i in 1 2 3; do fresh; "$work/extract_driver" extract "$work/payload.bin" "$work/out"; done | best)
+cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
+    <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
+  { echo "in-process extraction differs from the tree" >&2; exit 1; }
+
+# The stub: destination, Enter; the key after "All Done!" is the end of input.
+# The screens before and after the extraction are timed with an empty payload
+# and taken off.
+dosout=$(echo "C:$work/out" | tr / '\\')
+run_stub() { printf '%s\r' "$dosout" | "$1" >/dev/null 2>&1; }
+stub_total=$(for i in 1 2 3; do fresh; seconds run_stub "$work/installer"; done | best)
+cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
+    <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
+  { echo "stub extraction differs from the tree" >&2; exit 1; }
+stub_frame=$(for i in 1 2 3; do fresh; seconds run_stub "$work/empty-installer"; done | best)
+stub=$(echo "$stub_total - $stub_frame" | bc)
+fresh
+peak_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/installer" 2>&1 >/dev/null |
+          awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
+fresh
+frame_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/empty-installer" 2>&1 >/dev/null |
+           awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
+
+tar_s=$(for i in 1 2 3; do fresh; seconds tar -xzf "$work/tree.tgz" -C "$work/out"; done | best)
+unzip_s=$(for i in 1 2 3; do fresh; seconds unzip -q "$work/tree.zip" -d "$work/out"; done | best)
+
+files=$(find "$work/tree" -type f | wc -l)
+echo
+echo "Extraction of $files files, $(echo "scale=1; $bytes / 1000000" | bc) MB" \
+     "(payload $(($(stat -c %s "$work/payload.bin") / 1000000)) MB," \
+     "tar.gz $(($(stat -c %s "$work/tree.tgz") / 1000000)) MB, zip $(($(stat -c %s "$work/tree.zip") / 1000000)) MB)"
+echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(c++ --version | head -1)"
+printf '%-34s %9s %9s\n' "method" "seconds" "MB/s"
+row() { printf '%-34s %9.3f %9.1f\n' "$1" "$2" "$(echo "scale=3; $bytes / 1000000 / $2" | bc)"; }
+row "ExtractAll in-process" "$inprocess"
+row "zerith-stub (screens taken off)" "$stub"
+row "tar -xzf" "$tar_s"
+row "unzip" "$unzip_s"
+echo "zerith-stub peak memory: ${peak_kb} KiB maximum resident" \
+     "(${frame_kb} KiB with an empty payload; stub file $(stat -c %s "$build/zerith-stub") bytes)"

@@ -1,0 +1,115 @@
+// Random bytes as the records that follow the title block: the record walk
+// and the extraction must end, by returning or by a stop, without touching
+// memory out of bounds (the sanitizers watch) and without creating anything
+// outside the destination.
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "flow/installer.h"
+#include "payload/extract.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "screen/screen_model.h"
+
+namespace {
+
+struct Stopped {
+  int code;
+};
+
+void ThrowOnExit(int code) {
+  throw Stopped{code};
+}
+
+// Per process: /tmp/zerith-payload-fuzz-XXXXXX holding payload.bin and dest/.
+std::string workDir;
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return remove(path);
+}
+
+void RemoveBelow(const std::string& path) {
+  nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void RemoveWorkDir() {
+  RemoveBelow(workDir);
+}
+
+bool SetUpOnce() {
+  char pattern[] = "/tmp/zerith-payload-fuzz-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) abort();
+  workDir = pattern;
+  atexit(RemoveWorkDir);
+  // The stop message of every run would drown the fuzzer's own output.
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, 1);
+  InitScreenModel();
+  SetExitHookForTests(ThrowOnExit);
+  return true;
+}
+
+// Only payload.bin and dest/ may exist in the work directory afterwards.
+void CheckNothingOutsideDestination() {
+  DIR* dir = opendir(workDir.c_str());
+  if (dir == nullptr) abort();
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+    if (strcmp(name, "payload.bin") == 0 || strcmp(name, "dest") == 0) continue;
+    fprintf(stderr, "written outside the destination: %s\n", name);
+    abort();
+  }
+  closedir(dir);
+}
+
+std::string DosPath(const std::string& hostPath) {
+  std::string dos = "C:" + hostPath;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = SetUpOnce();
+  (void)ready;
+  const std::string payload = workDir + "/payload.bin";
+  const std::string dest = workDir + "/dest";
+  FILE* file = fopen(payload.c_str(), "wb");
+  if (file == nullptr) abort();
+  if (size > 0 && fwrite(data, 1, size, file) != size) abort();
+  fclose(file);
+  mkdir(dest.c_str(), 0777);
+
+  OpenExisting(InstallerFile, TextOf(DosPath(payload).c_str()), 1);
+  if (TakeIoResult() != 0) abort();
+  AssignText(DestinationPath, TextOf((DosPath(dest) + "\\").c_str()));
+  SetWindow(14, 11, 79, 18);
+  SetCursor(14, 11);
+  CurrentAttribute = 7;
+  try {
+    ExtractAll();
+  } catch (const Stopped&) {
+  }
+  // Every ending closes the installer file; a descriptor left open would
+  // exhaust them over a long run.
+  if (InstallerFile.handle >= 0) abort();
+  TakeIoResult();
+
+  CheckNothingOutsideDestination();
+  RemoveBelow(dest);
+  return 0;
+}

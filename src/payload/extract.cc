@@ -1,0 +1,216 @@
+#include "payload/extract.h"
+
+#include <cmath>
+
+#include "flow/installer.h"
+#include "flow/probe.h"
+#include "payload/crc32.h"
+#include "payload/decompress.h"
+#include "payload/format.h"
+#include "payload/status_line.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+constexpr uint8_t LightGrey = 7;
+constexpr uint8_t LightRed = 12;
+constexpr int16_t PathColumns = 29;
+// Window column of the record message: screen column 63 of a window that
+// starts at 14. A longer message wraps onto the next window line, where the
+// final bar is then drawn, so the message stays visible.
+constexpr uint8_t MessageColumn = 50;
+constexpr char CrcMessage[] = "CRC ERROR! BROKEN ARGIVE";
+
+// What one call holds. Every stop gives it all back first, so that a stop
+// leaves no descriptor or buffer behind when the run goes on (tests, fuzzing).
+struct Extraction {
+  uint8_t* input;   // a chunk's stored bytes
+  uint8_t* output;  // its decoded block
+  DosFile target;   // the record's output file
+};
+
+void ReleaseExtraction(Extraction& x) {
+  if (x.target.handle >= 0) CloseFile(x.target);
+  if (InstallerFile.handle >= 0) CloseFile(InstallerFile);
+  if (x.input != nullptr) ReleaseBuffer(x.input, ChunkBufferSize);
+  if (x.output != nullptr) ReleaseBuffer(x.output, ChunkBufferSize);
+  x.input = x.output = nullptr;
+  TakeIoResult();
+}
+
+[[noreturn]] void StopExtraction(Extraction& x, uint16_t code) {
+  ReleaseExtraction(x);
+  StopWithRuntimeError(code);
+}
+
+// The stop on a pending I/O result, as StopOnIoError gives it.
+void StopOnExtractionError(Extraction& x) {
+  const uint16_t code = TakeIoResult();
+  if (code != 0) StopExtraction(x, code);
+}
+
+// A payload that ends inside a record is a read past the end of the file;
+// going on would decode stale buffer contents.
+void ReadPayload(Extraction& x, uint8_t* into, uint16_t count) {
+  const uint16_t got = ReadBlock(InstallerFile, into, count);
+  StopOnExtractionError(x);
+  if (got != count) StopExtraction(x, IoDiskReadError);
+}
+
+// A short write is a full disk: the file is incomplete even if its CRC, taken
+// over the bytes handed to the write, would match.
+void WriteData(Extraction& x, const uint8_t* data, uint16_t count) {
+  const uint16_t put = WriteBlock(x.target, data, count);
+  StopOnExtractionError(x);
+  if (put != count) StopExtraction(x, IoDiskWriteError);
+}
+
+// The next chunk's stored bytes into the input buffer; 0 ends the record.
+uint16_t ReadChunk(Extraction& x) {
+  uint8_t lengthBytes[ChunkLengthSize];
+  ReadPayload(x, lengthBytes, ChunkLengthSize);
+  const uint16_t length = ReadLe16(lengthBytes);
+  if (length > ChunkBufferSize) StopExtraction(x, BrokenChunkError);
+  if (length > 0) ReadPayload(x, x.input, length);
+  return length;
+}
+
+// Decodes, shows, writes and checks every chunk of the record; gives the CRC
+// of the bytes written.
+uint32_t WriteChunks(Extraction& x, int32_t size) {
+  int64_t written = 0;
+  uint32_t crc = 0;
+  for (uint16_t length = ReadChunk(x); length != 0; length = ReadChunk(x)) {
+    RemoveChunkBias(x.input, length);
+    bool malformed = false;
+    const uint16_t produced = DecompressChunk(x.input, length, x.output, &malformed);
+    if (malformed || produced < PreambleLength) StopExtraction(x, BrokenChunkError);
+    // Every chunk starts with its own preamble: neither written nor counted.
+    const uint8_t* data = x.output + PreambleLength;
+    const uint16_t count = static_cast<uint16_t>(produced - PreambleLength);
+    written += count;
+    ShowProgress(ProgressPercent(written, size));
+    WriteData(x, data, count);
+    crc = Crc32Update(crc, data, count);
+  }
+  return crc;
+}
+
+void DropChunks(Extraction& x) {
+  while (ReadChunk(x) != 0) {
+  }
+}
+
+// Every directory above the file, from the top: \A\B\F.EXT makes A, then
+// A\B. Failures (mostly: it exists) are ignored. A name without a leading
+// backslash makes none.
+void MakeSubDirectories(ShortText name) {
+  const ShortText backslash = CharText('\\');
+  ShortText prefix;
+  while (name.length > 0 && name.chars[0] == '\\') {
+    DeleteText(name, 1, 1);
+    const int16_t p = FindText(backslash, name);
+    prefix = ConcatText(prefix, SubText(name, 1, p));
+    MakeDirectory(ConcatText(DestinationPath, prefix));
+    DeleteText(name, 1, p);
+    if (FindText(backslash, name) > 0) InsertText(backslash, name, 1);
+  }
+}
+
+ShortText TargetPath(ShortText name) {
+  if (name.length > 0 && name.chars[0] == '\\') DeleteText(name, 1, 1);
+  return ConcatText(DestinationPath, name);
+}
+
+void WriteStatusLine(Extraction& x, const ShortText& target, int32_t size) {
+  CurrentAttribute = LightGrey;
+  ConsoleWrite(CharText(' '));
+  StopOnExtractionError(x);
+  ConsoleWrite(FitTail(target, PathColumns));
+  StopOnExtractionError(x);
+  ConsoleWriteNumber(size);
+  StopOnExtractionError(x);
+}
+
+void WriteRecordMessage(Extraction& x, const char* message) {
+  CurrentAttribute = LightRed;
+  MoveCursor(MessageColumn, CursorRow());
+  ClearToLineEnd();
+  StopOnExtractionError(x);
+  ConsoleWrite(TextOf(message));
+  StopOnExtractionError(x);
+}
+
+void ExtractRecord(Extraction& x) {
+  uint8_t bytes[RecordHeaderSize];
+  ReadPayload(x, bytes, RecordHeaderSize);
+  const RecordHeader header = ParseRecordHeader(bytes);
+  ShortText name;
+  AssignText(name, DescrambleText(header.name));
+  const ShortText target = TargetPath(name);
+  WriteStatusLine(x, target, header.size);
+
+  if (IsUnsafeName(name)) {
+    DropChunks(x);
+    WriteRecordMessage(x, UnsafeNameMessage);
+  } else {
+    MakeSubDirectories(name);
+    CreateEmptyFile(x.target, target, 1);
+    StopOnExtractionError(x);
+    const uint32_t crc = WriteChunks(x, header.size);
+    CloseFile(x.target);
+    StopOnExtractionError(x);
+    if (crc != header.crc) WriteRecordMessage(x, CrcMessage);
+  }
+  ShowProgress(100);
+  ConsoleNewLine();
+  StopOnExtractionError(x);
+}
+
+bool IsSeparator(uint8_t c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+uint8_t ProgressPercent(int64_t written, int32_t size) {
+  // A record with data but a size of 0 would divide by zero.
+  if (size == 0) return 100;
+  const double percent = std::round(static_cast<double>(written) / size * 100.0);
+  // fmod keeps the low 8 bits of an integral value of any magnitude exactly,
+  // where a conversion to an integer type could overflow.
+  double low = std::fmod(percent, 256.0);
+  if (low < 0) low += 256.0;
+  return static_cast<uint8_t>(low);
+}
+
+bool IsUnsafeName(const ShortText& name) {
+  int componentStart = 0;
+  for (int i = 0; i <= name.length; ++i) {
+    if (i < name.length && !IsSeparator(name.chars[i])) continue;
+    if (i - componentStart == 2 && name.chars[componentStart] == '.' &&
+        name.chars[componentStart + 1] == '.') {
+      return true;
+    }
+    componentStart = i + 1;
+  }
+  return false;
+}
+
+void ExtractAll() {
+  Extraction x{static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
+               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)), DosFile{}};
+  for (;;) {
+    const bool atEnd = AtEndOfFile(InstallerFile);
+    StopOnExtractionError(x);
+    if (atEnd) break;
+    ExtractRecord(x);
+  }
+  ReleaseBuffer(x.input, ChunkBufferSize);
+  ReleaseBuffer(x.output, ChunkBufferSize);
+  CloseFile(InstallerFile);
+  StopOnIoError();
+}

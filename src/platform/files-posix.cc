@@ -1,0 +1,217 @@
+// Record-based files on POSIX descriptors, with DOS I/O result codes.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/dos_path.h"
+#include "platform/files.h"
+
+namespace {
+
+// DOS critical error "drive not ready".
+constexpr uint16_t IoDriveNotReady = 152;
+
+int lastHostError = 0;
+
+bool IsDirectory(const char* hostPath) {
+  struct stat st;
+  return stat(hostPath, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A missing name is a missing file when its directory is there, else a
+// missing directory, as the destination probe tells the two apart.
+bool ParentDirectoryExists(const char* hostPath) {
+  char parent[HostPathMax];
+  int n = static_cast<int>(strnlen(hostPath, HostPathMax - 1));
+  std::memcpy(parent, hostPath, n);
+  while (n > 1 && parent[n - 1] == '/') --n;
+  while (n > 0 && parent[n - 1] != '/') --n;
+  if (n == 0) return IsDirectory(".");
+  while (n > 1 && parent[n - 1] == '/') --n;
+  parent[n] = '\0';
+  return IsDirectory(parent);
+}
+
+// The one place where host errors become DOS codes.
+uint16_t IoResultOfErrno(int error, const char* hostPath) {
+  switch (error) {
+    case ENOENT:
+      return hostPath != nullptr && ParentDirectoryExists(hostPath) ? IoFileNotFound
+                                                                    : IoPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return IoPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return IoTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY:
+      return IoAccessDenied;
+    case EBADF:
+      return IoFileNotOpen;
+    case EROFS:
+      return IoWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return IoDiskWriteError;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return IoDriveNotReady;
+    default:
+      return IoGeneralFailure;
+  }
+}
+
+void FailWithErrno(const char* hostPath) {
+  lastHostError = errno;
+  SetIoResult(IoResultOfErrno(lastHostError, hostPath));
+}
+
+bool CheckOpen(const DosFile& file) {
+  if (file.handle >= 0) return true;
+  lastHostError = EBADF;
+  SetIoResult(IoFileNotOpen);
+  return false;
+}
+
+// A DOS reset or rewrite of a file still open closes it first.
+void CloseIfOpen(DosFile& file) {
+  if (file.handle >= 0) close(file.handle);
+  file.handle = -1;
+}
+
+bool MapPath(const ShortText& path, char (&hostPath)[HostPathMax]) {
+  uint16_t code = MapDosPath(path, hostPath);
+  if (code == 0) return true;
+  lastHostError = ENOENT;
+  SetIoResult(code);
+  return false;
+}
+
+uint16_t RecordSize(const DosFile& file) {
+  return file.recordSize == 0 ? 1 : file.recordSize;
+}
+
+}  // namespace
+
+int LastHostError() {
+  return lastHostError;
+}
+
+void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize) {
+  CloseIfOpen(file);
+  file.recordSize = recordSize;
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return;
+  // The installer only reads the files it opens, so read-only serves.
+  int fd = open(hostPath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FailWithErrno(hostPath);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    lastHostError = EISDIR;
+    SetIoResult(IoAccessDenied);
+    return;
+  }
+  file.handle = fd;
+}
+
+void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) {
+  CloseIfOpen(file);
+  file.recordSize = recordSize;
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return;
+  int fd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return FailWithErrno(hostPath);
+  file.handle = fd;
+}
+
+void SeekRecord(DosFile& file, int32_t record) {
+  if (!CheckOpen(file)) return;
+  off_t position = static_cast<off_t>(record) * RecordSize(file);
+  if (lseek(file.handle, position, SEEK_SET) < 0) FailWithErrno(nullptr);
+}
+
+uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count) {
+  if (!CheckOpen(file)) return 0;
+  size_t wanted = static_cast<size_t>(count) * RecordSize(file);
+  size_t done = 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (done < wanted) {
+    ssize_t n = read(file.handle, bytes + done, wanted - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      FailWithErrno(nullptr);
+      break;
+    }
+  }
+  return static_cast<uint16_t>(done / RecordSize(file));
+}
+
+uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
+  if (!CheckOpen(file)) return 0;
+  size_t wanted = static_cast<size_t>(count) * RecordSize(file);
+  size_t done = 0;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (done < wanted) {
+    ssize_t n = write(file.handle, bytes + done, wanted - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) {
+      // A full disk (or the file size limit) is a short count for the
+      // caller to notice, as on DOS; no code is pending.
+      lastHostError = errno;
+      break;
+    } else {
+      FailWithErrno(nullptr);
+      break;
+    }
+  }
+  return static_cast<uint16_t>(done / RecordSize(file));
+}
+
+bool AtEndOfFile(DosFile& file) {
+  if (!CheckOpen(file)) return true;
+  struct stat st;
+  off_t position = lseek(file.handle, 0, SEEK_CUR);
+  if (position < 0 || fstat(file.handle, &st) != 0) {
+    FailWithErrno(nullptr);
+    return true;
+  }
+  return position >= st.st_size;
+}
+
+void CloseFile(DosFile& file) {
+  if (!CheckOpen(file)) return;
+  int result = close(file.handle);
+  file.handle = -1;
+  // Linux has closed the descriptor even when close reports an error.
+  if (result != 0 && errno != EINTR) FailWithErrno(nullptr);
+}
+
+void CreateDir(const ShortText& path) {
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return;
+  if (mkdir(hostPath, 0777) != 0) FailWithErrno(hostPath);
+}
+
+// The kernel's link to the running executable: always openable, whatever
+// bytes the real path holds and however long it is.
+ShortText ProgramPath() {
+  return TextOf("/proc/self/exe");
+}

@@ -1,0 +1,23 @@
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace {
+
+uint16_t pendingResult = 0;
+
+}  // namespace
+
+uint16_t TakeIoResult() {
+  uint16_t code = pendingResult;
+  pendingResult = 0;
+  return code;
+}
+
+void StopOnIoError() {
+  uint16_t code = TakeIoResult();
+  if (code != 0) StopWithRuntimeError(code);
+}
+
+void SetIoResult(uint16_t code) {
+  pendingResult = code;
+}

@@ -1,0 +1,139 @@
+// Start and end of the process: signals, the terminal, the stop message.
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/video.h"
+
+namespace {
+
+// The code location the stop names. There is no meaningful segment and
+// offset on this host, so one fixed location stands for every stop.
+constexpr char StopLocation[] = "0000:0000";
+
+volatile sig_atomic_t breakPending = 0;
+void (*exitHook)(int exitCode) = nullptr;
+
+void OnBreak(int) {
+  breakPending = 1;
+}
+
+void OnResize(int) {
+  NoteTerminalResized();
+}
+
+// Only async-signal-safe calls: the terminal's mode and a prepared reset
+// sequence, then the signal's own ending so the parent sees what ended us.
+void OnTerminate(int signalNumber) {
+  RestoreKeyboardAfterSignal();
+  ResetTerminalAfterSignal();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigaction(signalNumber, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signalNumber);
+  _exit(128 + signalNumber);
+}
+
+// No SA_RESTART: a blocked read wakes up, looks, and waits again.
+void Handle(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void RestoreTerminal() {
+  StopPresenter();
+  StopKeyboard();
+}
+
+[[noreturn]] void End(int code) {
+  if (exitHook != nullptr) exitHook(code);
+  exit(code);
+}
+
+void WriteAll(const char* bytes, int count) {
+  while (count > 0) {
+    ssize_t n = write(1, bytes, count);
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<int>(n);
+  }
+}
+
+// "Runtime error NNN at XXXX:XXXX." and a line end.
+int FormatStopMessage(uint16_t code, char* out) {
+  const char prefix[] = "Runtime error ";
+  int n = 0;
+  for (const char* p = prefix; *p != '\0'; ++p) out[n++] = *p;
+  out[n++] = static_cast<char>('0' + code / 100 % 10);
+  out[n++] = static_cast<char>('0' + code / 10 % 10);
+  out[n++] = static_cast<char>('0' + code % 10);
+  out[n++] = ' ';
+  out[n++] = 'a';
+  out[n++] = 't';
+  out[n++] = ' ';
+  for (const char* p = StopLocation; *p != '\0'; ++p) out[n++] = *p;
+  out[n++] = '.';
+  out[n++] = '\n';
+  return n;
+}
+
+}  // namespace
+
+void PlatformStart() {
+  Handle(SIGINT, OnBreak);
+  Handle(SIGTERM, OnTerminate);
+  Handle(SIGHUP, OnTerminate);
+  Handle(SIGWINCH, OnResize);
+  // A write past the file size limit then fails with EFBIG, a full disk to
+  // the caller, instead of killing the process; a closed output likewise.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  StartKeyboard(0);
+  StartPresenter(1);
+  // An ending that bypasses Halt (a return from main) still leaves the
+  // terminal as it was found.
+  atexit(RestoreTerminal);
+}
+
+void Halt(uint8_t code) {
+  RestoreTerminal();
+  End(code);
+}
+
+void StopWithRuntimeError(uint16_t code) {
+  // The message comes after the last picture and below it.
+  RestoreTerminal();
+  char message[64];
+  WriteAll(message, FormatStopMessage(code, message));
+  End(code);
+}
+
+void* AllocateBuffer(uint32_t size) {
+  void* buffer = malloc(size == 0 ? 1 : size);
+  if (buffer == nullptr) StopWithRuntimeError(203);
+  return buffer;
+}
+
+void ReleaseBuffer(void* buffer, uint32_t) {
+  free(buffer);
+}
+
+bool BreakPending() {
+  return breakPending != 0;
+}
+
+void AcknowledgeBreak() {
+  breakPending = 0;
+}
+
+void SetExitHookForTests(void (*hook)(int exitCode)) {
+  exitHook = hook;
+}

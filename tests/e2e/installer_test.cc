@@ -1,0 +1,244 @@
+// The real installer, built by zerith-pack, run in a pseudo-terminal with keys
+// typed as a person types them: every way a run can end, the files it leaves
+// on disk, the final screen and the exit code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/pty_harness.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int StartTimeoutMs = 10000;
+constexpr int RunTimeoutMs = 20000;
+
+// Light shade, the fill of the destination field.
+constexpr int FieldFill = 176;
+constexpr int Marker = 254;
+
+const char* const CreditLine1 = "ZerithInstaller v1.0 by Orvane Tessik";
+const char* const CreditLine2 = "Originally Created by: Brimsel of Tuvenor";
+
+// The tree every installer here holds: a short file, one of three chunks and
+// a nested one.
+struct StoredFile {
+  const char* path;
+  std::string bytes;
+};
+
+std::vector<StoredFile> SampleFiles() {
+  std::string big;
+  for (int i = 0; big.size() < 40000; ++i) big += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  return {{"README.TXT", std::string(100, 'r')}, {"SUB/DATA.BIN", big}, {"SUB/DEEP/X.TXT", "hello"}};
+}
+
+// "/tmp/x" as the user types it: drive C: is the root.
+std::string DosPath(const std::string& hostPath) {
+  std::string dos = "C:";
+  for (char c : hostPath) dos += c == '/' ? '\\' : c;
+  return dos;
+}
+
+class InstallerTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    for (const StoredFile& f : SampleFiles()) {
+      ASSERT_TRUE(WriteWholeFile(PathOf("tree/") + f.path, f.bytes));
+    }
+    installer = PathOf("setup");
+    const ProgramResult packed = RunProgram(
+        {ZERITH_PACK_PATH, "--title", "E2E Product", "-o", installer, PathOf("tree")});
+    ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+    ASSERT_TRUE(WriteWholeFile(PathOf("work/.keep"), ""));
+  }
+
+  // Starts the installer in the work directory and waits for the empty field.
+  void Start() {
+    ChildSetup setup;
+    setup.argv = {installer};
+    setup.workingDir = PathOf("work");
+    p = StartInPty(setup, TerminalRows + 1);
+    ASSERT_EQ("", p.startError);
+    const bool ready = WaitUntil(
+        p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; },
+        StartTimeoutMs);
+    ASSERT_TRUE(ready) << DumpScreen(p);
+  }
+
+  void Answer(const std::string& key) {
+    ASSERT_TRUE(WaitForText(p, "Directory does not exist! create it? [Y/n] ", RunTimeoutMs))
+        << DumpScreen(p);
+    SendKeys(p, key);
+  }
+
+  void FinishExtraction() {
+    ASSERT_TRUE(WaitForText(p, " All Done!  <so>  Press a key to continue", RunTimeoutMs))
+        << DumpScreen(p);
+    SendKeys(p, " ");
+  }
+
+  // The closing screen: three marked lines on a blank screen, exit code 0.
+  void ExpectClosingScreen(const std::string& message) {
+    int code = -1;
+    ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
+    EXPECT_EQ(0, code);
+    const std::string lines[3] = {CreditLine1, CreditLine2, message};
+    const int colours[3] = {10, 10, 11};
+    for (int row = 1; row <= 3; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(Marker, CellAt(p, 1, row).code);
+      EXPECT_EQ(9, CellAt(p, 1, row).fg);
+      EXPECT_EQ(lines[row - 1], TextAt(p, 3, row, static_cast<int>(lines[row - 1].size())));
+      EXPECT_EQ(colours[row - 1], CellAt(p, 3, row).fg);
+    }
+    for (int row = 4; row <= 25; ++row) EXPECT_EQ(std::string(80, ' '), RowText(p, row)) << row;
+    EXPECT_FALSE(p.screen.alternateScreenUsed);
+    EXPECT_TRUE(p.screen.cursorVisible);
+  }
+
+  void ExpectFilesIn(const std::string& relativeDir) {
+    for (const StoredFile& f : SampleFiles()) {
+      EXPECT_EQ(f.bytes, ReadWholeFile(PathOf(relativeDir + "/" + f.path))) << f.path;
+    }
+  }
+
+  // Nothing below the work directory but what the test put there.
+  void ExpectWorkUntouched(const std::vector<std::string>& expected) {
+    EXPECT_EQ(expected, ListTree(PathOf("work")));
+  }
+
+  std::string installer;
+  PtyProcess p;
+};
+
+TEST_F(InstallerTest, EscapeAfterTypingAborts) {
+  Start();
+  SendKeys(p, "abc");
+  SendKeys(p, KeyEscape);
+  ExpectClosingScreen("Install aborted");
+  ExpectWorkUntouched({".keep"});
+}
+
+TEST_F(InstallerTest, EnterOnTheEmptyFieldAborts) {
+  Start();
+  SendKeys(p, KeyEnter);
+  ExpectClosingScreen("Install aborted");
+  ExpectWorkUntouched({".keep"});
+}
+
+// The typed destination with and without its trailing backslash.
+class ExistingDestinationTest : public InstallerTest,
+                                public testing::WithParamInterface<const char*> {};
+
+TEST_P(ExistingDestinationTest, ExtractsWithOneBackslashAdded) {
+  ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0755));
+  Start();
+  SendKeys(p, DosPath(temp.path) + GetParam());
+  SendKeys(p, KeyEnter);
+  FinishExtraction();
+  // The first status line: the end of the target path, the size, a full bar.
+  const std::string target = DosPath(temp.path) + "\\dest\\README.TXT";
+  EXPECT_EQ(target.substr(target.size() - 29), TextAt(p, 15, 11, 29)) << DumpScreen(p);
+  EXPECT_EQ("100", TextAt(p, 44, 11, 3));
+  EXPECT_EQ(112, CellAt(p, 72, 11).attribute);
+  EXPECT_EQ("100%", TextAt(p, 75, 11, 4));
+  EXPECT_EQ(14, CellAt(p, 15, 14).fg);  // the yellow closing line after three files
+  ExpectClosingScreen("All Done!");
+  ExpectFilesIn("dest");
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, ExistingDestinationTest, testing::Values("\\dest", "\\dest\\"));
+
+// Every key that agrees to the creation.
+class CreateOnYesTest : public InstallerTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(CreateOnYesTest, CreatesTheMissingNestedDirectory) {
+  Start();
+  SendKeys(p, DosPath(temp.path) + "\\new\\sub");
+  SendKeys(p, KeyEnter);
+  Answer(GetParam());
+  FinishExtraction();
+  ExpectClosingScreen("All Done!");
+  ExpectFilesIn("new/sub");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CreateOnYesTest, testing::Values("Y", "y", "J", "j", "\r"));
+
+TEST_F(InstallerTest, DecliningTheCreationAbortsAndCreatesNothing) {
+  Start();
+  SendKeys(p, DosPath(temp.path) + "\\new\\sub");
+  SendKeys(p, KeyEnter);
+  Answer("n");
+  ExpectClosingScreen("Install aborted");
+  struct stat st;
+  EXPECT_NE(0, stat(PathOf("new").c_str(), &st));
+}
+
+TEST_F(InstallerTest, ARelativePathIsCreatedBelowTheWorkingDirectory) {
+  Start();
+  SendKeys(p, "rel\\sub");
+  SendKeys(p, KeyEnter);
+  Answer("y");
+  FinishExtraction();
+  ExpectClosingScreen("All Done!");
+  ExpectFilesIn("work/rel/sub");
+}
+
+TEST_F(InstallerTest, ALeadingBackslashStartsAtTheRootOfTheDrive) {
+  ASSERT_EQ(0, mkdir(PathOf("rooted").c_str(), 0755));
+  Start();
+  SendKeys(p, DosPath(temp.path).substr(2) + "\\rooted");
+  SendKeys(p, KeyEnter);
+  FinishExtraction();
+  ExpectClosingScreen("All Done!");
+  ExpectFilesIn("rooted");
+}
+
+TEST_F(InstallerTest, AProbeFileInTheDirectoryIsAnInternalError) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("dest/T%E%S%T"), ""));
+  Start();
+  SendKeys(p, DosPath(temp.path) + "\\dest");
+  SendKeys(p, KeyEnter);
+  ExpectClosingScreen("Internal error at 0001:0");
+  EXPECT_EQ((std::vector<std::string>{"T%E%S%T"}), ListTree(PathOf("dest")));
+}
+
+TEST_F(InstallerTest, AProbeFileAboveTheMissingPartStopsTheCreation) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("mid/T%E%S%T"), ""));
+  Start();
+  SendKeys(p, DosPath(temp.path) + "\\mid\\new");
+  SendKeys(p, KeyEnter);
+  Answer("y");
+  ExpectClosingScreen("Internal error at 0002:0");
+  EXPECT_EQ((std::vector<std::string>{"T%E%S%T"}), ListTree(PathOf("mid")));
+}
+
+TEST_F(InstallerTest, AFileInTheWayCannotBeMadeADirectory) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("blocker"), "x"));
+  Start();
+  SendKeys(p, DosPath(temp.path) + "\\blocker\\sub");
+  SendKeys(p, KeyEnter);
+  Answer("y");
+  ExpectClosingScreen("Error Making directory " + DosPath(temp.path) + "\\blocker\\");
+  EXPECT_EQ("x", ReadWholeFile(PathOf("blocker")));
+}
+
+TEST_F(InstallerTest, APipedInputThatEndsEarlyAborts) {
+  ProgramRun run;
+  run.child.argv = {installer};
+  run.child.workingDir = PathOf("work");
+  run.stdinBytes = "abc";
+  run.timeoutMs = RunTimeoutMs;
+  const ProgramResult result = RunProgram(run);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(0, result.exitCode) << DescribeResult(result);
+  EXPECT_NE(std::string::npos, result.out.find("Install aborted"));
+  ExpectWorkUntouched({".keep"});
+}
+
+}  // namespace

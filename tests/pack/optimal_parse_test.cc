@@ -1,0 +1,208 @@
+// The parse against an independent search over every item at every length and
+// offset, and the prices against the bytes the encoder writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pack/optimal_parse.h"
+#include "pack/stream_items.h"
+#include "payload/decompress.h"
+
+namespace {
+
+// The fewest stream bytes for `block`, by a shortest path over (position,
+// items mod 16) that tries every copy length at every offset and every run
+// length, with the match lengths taken from a plain table.
+int ReferenceBytes(const std::vector<uint8_t>& block) {
+  const int n = static_cast<int>(block.size());
+  // longest[p]: the longest valid copy at p, over all offsets.
+  // match[o] is the match length at offset o, stepped from p + 1 to p.
+  std::vector<int> longest(n, 0);
+  std::vector<int> match(CopyOffsetMax + 1, 0);
+  for (int p = n - 1; p >= 0; --p) {
+    for (int o = CopyOffsetMin; o <= CopyOffsetMax; ++o) {
+      match[o] = o <= p && block[p - o] == block[p] ? match[o] + 1 : 0;
+      longest[p] = std::max(longest[p], std::min({match[o], o, LongCopyMax}));
+    }
+  }
+  constexpr int Unreached = 1 << 28;
+  std::vector<std::vector<int>> cost(n + 1, std::vector<int>(16, Unreached));
+  for (int k = 0; k < 16; ++k) cost[n][k] = 0;
+  for (int p = n - 1; p >= 0; --p) {
+    int run = 1;
+    while (p + run < n && block[p + run] == block[p]) ++run;
+    for (int k = 0; k < 16; ++k) {
+      const int word = k == 0 ? 2 : 0;
+      const int after = (k + 1) % 16;
+      int best = 1 + word + cost[p + 1][after];
+      for (int len = 3; len <= std::min(run, LongRunMax); ++len)
+        best = std::min(best, (len <= ShortRunMax ? 2 : 3) + word + cost[p + len][after]);
+      for (int len = 3; len <= longest[p]; ++len)
+        best = std::min(best, (len <= ShortCopyMax ? 2 : 3) + word + cost[p + len][after]);
+      cost[p][k] = best;
+    }
+  }
+  return cost[0][0];
+}
+
+struct Parsed {
+  int items;
+  int streamBytes;
+  std::vector<uint8_t> stream;
+};
+
+Parsed Parse(ParseScratch& scratch, const std::vector<uint8_t>& block) {
+  std::memcpy(BlockData(scratch), block.data(), block.size());
+  Parsed parsed;
+  parsed.items = ParseBlock(scratch, static_cast<int>(block.size()), &parsed.streamBytes);
+  parsed.stream.resize(ChunkBufferSize + 64);
+  parsed.stream.resize(EncodeItems(scratch.items, parsed.items, parsed.stream.data()));
+  return parsed;
+}
+
+// Random blocks from a few letters, with runs and repeats of earlier parts.
+std::vector<uint8_t> MakeBlock(std::mt19937& random, int n, int letters) {
+  std::vector<uint8_t> block;
+  while (static_cast<int>(block.size()) < n) {
+    const int choice = static_cast<int>(random() % 4);
+    if (choice == 0 && block.size() > 3) {
+      const size_t from = random() % block.size();
+      const size_t count = 1 + random() % 40;
+      for (size_t i = 0; i < count && from + i < block.size(); ++i) block.push_back(block[from + i]);
+    } else if (choice == 1) {
+      block.insert(block.end(), 1 + random() % 30, static_cast<uint8_t>('a' + random() % letters));
+    } else {
+      block.push_back(static_cast<uint8_t>('a' + random() % letters));
+    }
+  }
+  block.resize(n);
+  return block;
+}
+
+void ExpectOptimalAndExact(ParseScratch& scratch, const std::vector<uint8_t>& block) {
+  const Parsed parsed = Parse(scratch, block);
+  EXPECT_EQ(ReferenceBytes(block), parsed.streamBytes);
+  EXPECT_EQ(parsed.streamBytes, static_cast<int>(parsed.stream.size()));
+  uint8_t output[ChunkBufferSize];
+  bool malformed = true;
+  const uint16_t produced = DecompressChunk(parsed.stream.data(),
+                                            static_cast<uint16_t>(parsed.stream.size()), output, &malformed);
+  EXPECT_FALSE(malformed);
+  ASSERT_EQ(block.size(), produced);
+  EXPECT_EQ(0, std::memcmp(block.data(), output, block.size()));
+}
+
+TEST(OptimalParse, NoOtherParseIsShorterOnSmallBlocks) {
+  auto scratch = std::make_unique<ParseScratch>();
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + static_cast<int>(random() % 120);
+    const int letters = 1 + static_cast<int>(random() % 4);
+    const std::vector<uint8_t> block = MakeBlock(random, n, letters);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::string(block.begin(), block.end()));
+    ExpectOptimalAndExact(*scratch, block);
+  }
+}
+
+// Blocks past NearOffsetMax, so both halves of the match search and the
+// long kinds matter.
+TEST(OptimalParse, NoOtherParseIsShorterWithFarCopiesAndLongRuns) {
+  auto scratch = std::make_unique<ParseScratch>();
+  std::mt19937 random(77);
+  for (int round = 0; round < 6; ++round) {
+    const int letters = 2 + round % 3;
+    std::vector<uint8_t> block = MakeBlock(random, 900 + 150 * round, letters);
+    // A far repeat of a long stretch, and one long run.
+    block.insert(block.end(), block.begin() + 10, block.begin() + 400);
+    block.insert(block.end(), 300 + 200 * round, 'z');
+    block.insert(block.end(), block.begin() + 500, block.begin() + 560);
+    SCOPED_TRACE("round " + std::to_string(round));
+    ExpectOptimalAndExact(*scratch, block);
+  }
+}
+
+TEST(OptimalParse, EdgeBlocks) {
+  auto scratch = std::make_unique<ParseScratch>();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> block;
+  } cases[] = {
+      {"one byte", {7}},
+      {"two bytes", {7, 7}},
+      {"run of three", {7, 7, 7}},
+      // Found by search: the best parse takes a copy one byte short of the
+      // longest, since the longest leaves two literals and an extra item
+      // that costs a control word.
+      {"a copy one short of its longest",
+       [] {
+         const std::string text =
+             "cabacabacabacabacabacacccacabacabacabacabacacccacabacabacaaabcaaabcaaabab";
+         return std::vector<uint8_t>(text.begin(), text.end());
+       }()},
+      {"longest run and one more", std::vector<uint8_t>(LongRunMax + 1, 9)},
+      {"period 3", [] {
+         std::vector<uint8_t> b;
+         for (int i = 0; i < 700; ++i) b.push_back(static_cast<uint8_t>("abc"[i % 3]));
+         return b;
+       }()},
+      {"period 2 (offset 2 is not expressible)", [] {
+         std::vector<uint8_t> b;
+         for (int i = 0; i < 300; ++i) b.push_back(static_cast<uint8_t>("ab"[i % 2]));
+         return b;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectOptimalAndExact(*scratch, c.block);
+  }
+}
+
+TEST(OptimalParse, SummedPricesAreTheBytesWritten) {
+  auto scratch = std::make_unique<ParseScratch>();
+  std::mt19937 random(5);
+  for (int round = 0; round < 20; ++round) {
+    const std::vector<uint8_t> block = MakeBlock(random, 500 + 700 * round, 3 + round % 20);
+    const Parsed parsed = Parse(*scratch, block);
+    int itemBytes = 0;
+    int produced = 0;
+    for (int i = 0; i < parsed.items; ++i) {
+      itemBytes += ItemBytes(scratch->items[i].kind);
+      produced += scratch->items[i].count;
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(static_cast<int>(block.size()), produced);
+    EXPECT_EQ(StreamBytes(itemBytes, parsed.items), static_cast<int>(parsed.stream.size()));
+    EXPECT_EQ(parsed.streamBytes, static_cast<int>(parsed.stream.size()));
+  }
+}
+
+TEST(EncodeItems, WritesEachKindAndAControlWordPerSixteenItems) {
+  // The decoder's own worked example: abc, a copy of 3 from 3 back, 5 z's.
+  const StreamItem example[] = {{ItemKind::Literal, 'a', 1, 0},
+                                {ItemKind::Literal, 'b', 1, 0},
+                                {ItemKind::Literal, 'c', 1, 0},
+                                {ItemKind::ShortCopy, 0, 3, 3},
+                                {ItemKind::ShortRun, 'z', 5, 0}};
+  uint8_t stream[64];
+  const int length = EncodeItems(example, 5, stream);
+  const uint8_t expected[] = {0x00, 0x18, 0x61, 0x62, 0x63, 0x30, 0x00, 0x02, 0x7A};
+  ASSERT_EQ(static_cast<int>(sizeof expected), length);
+  EXPECT_EQ(0, std::memcmp(expected, stream, sizeof expected));
+
+  const StreamItem longKinds[] = {{ItemKind::LongRun, ' ', 100, 0}, {ItemKind::LongCopy, 0, 40, 300}};
+  EXPECT_EQ(8, EncodeItems(longKinds, 2, stream));
+  const uint8_t expectedLong[] = {0x00, 0xC0, 0x11, 0x05, 0x20, 0x29, 0x12, 0x18};
+  EXPECT_EQ(0, std::memcmp(expectedLong, stream, sizeof expectedLong));
+
+  std::vector<StreamItem> literals(17, StreamItem{ItemKind::Literal, 'x', 1, 0});
+  EXPECT_EQ(18, EncodeItems(literals.data(), 16, stream));
+  EXPECT_EQ(21, EncodeItems(literals.data(), 17, stream));
+  EXPECT_EQ(21, StreamBytes(17, 17));
+}
+
+}  // namespace

@@ -1,0 +1,628 @@
+#include "payload/extract.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "flow/installer.h"
+#include "payload/crc32.h"
+#include "payload/format.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "screen/screen_model.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// ---- Payload fixtures -------------------------------------------------------
+
+std::string Le16(uint16_t v) {
+  uint8_t b[2];
+  WriteLe16(b, v);
+  return std::string(reinterpret_cast<char*>(b), 2);
+}
+
+const std::string EndMark = Le16(0);
+
+uint32_t CrcOf(const std::string& data) {
+  uint32_t crc = 0;
+  for (size_t at = 0; at < data.size(); at += 60000) {
+    const size_t n = std::min<size_t>(60000, data.size() - at);
+    crc = Crc32Update(crc, reinterpret_cast<const uint8_t*>(data.data() + at),
+                      static_cast<uint16_t>(n));
+  }
+  return crc;
+}
+
+std::string HeaderOf(const std::string& name, uint32_t crc, int32_t size) {
+  RecordHeader header{};
+  std::memcpy(header.signature, RecordSignature, sizeof header.signature);
+  header.name = ScrambleText(
+      TextOfBytes(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size())));
+  header.crc = crc;
+  header.size = size;
+  uint8_t bytes[RecordHeaderSize];
+  FormatRecordHeader(header, bytes);
+  return std::string(reinterpret_cast<char*>(bytes), RecordHeaderSize);
+}
+
+// Length, then the stream with the chunk bias applied.
+std::string StoredChunk(std::string stream) {
+  auto* bytes = reinterpret_cast<uint8_t*>(stream.data());
+  ApplyChunkBias(bytes, static_cast<uint16_t>(stream.size()));
+  return Le16(static_cast<uint16_t>(stream.size())) + stream;
+}
+
+// The simplest valid stream: a control word of sixteen literal bits (zero)
+// before every sixteen bytes.
+std::string LiteralStream(const std::string& block) {
+  std::string stream;
+  for (size_t i = 0; i < block.size(); ++i) {
+    if (i % 16 == 0) stream += Le16(0);
+    stream += block[i];
+  }
+  return stream;
+}
+
+std::string Preamble() {
+  std::string preamble(PreambleLength, '\0');
+  for (size_t i = 0; i < preamble.size(); ++i) preamble[i] = static_cast<char>(i * 7 + 1);
+  return preamble;
+}
+
+// One chunk whose decoded block is the preamble, then the data.
+std::string DataChunk(const std::string& data) {
+  return StoredChunk(LiteralStream(Preamble() + data));
+}
+
+// Text and binary bytes alike, the same for a given seed.
+std::string DataOf(size_t size, uint32_t seed) {
+  std::string data(size, '\0');
+  for (size_t i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    data[i] = (i / 512) % 2 == 0 ? static_cast<char>('a' + (seed >> 16) % 26)
+                                 : static_cast<char>(seed >> 24);
+  }
+  return data;
+}
+
+// A whole record: header with the data's size and CRC, chunks of at most
+// chunkData bytes, the end mark.
+std::string RecordOf(const std::string& name, const std::string& data, size_t chunkData = 8000) {
+  std::string record = HeaderOf(name, CrcOf(data), static_cast<int32_t>(data.size()));
+  for (size_t at = 0; at < data.size(); at += chunkData)
+    record += DataChunk(data.substr(at, chunkData));
+  return record + EndMark;
+}
+
+// ---- Screen ----------------------------------------------------------------
+
+std::string Chars(int row, int from, int to) {
+  std::string out;
+  for (int column = from; column <= to; ++column) {
+    out += static_cast<char>(ScreenMemory[(row - 1) * ScreenRowBytes + (column - 1) * 2]);
+  }
+  return out;
+}
+
+uint8_t AttributeAt(int column, int row) {
+  return ScreenMemory[(row - 1) * ScreenRowBytes + (column - 1) * 2 + 1];
+}
+
+bool AllAttributes(int row, int from, int to, uint8_t attribute) {
+  for (int column = from; column <= to; ++column) {
+    if (AttributeAt(column, row) != attribute) return false;
+  }
+  return true;
+}
+
+void ClearScreen() {
+  for (int i = 0; i < ScreenBytes; i += 2) {
+    ScreenMemory[i] = ' ';
+    ScreenMemory[i + 1] = 7;
+  }
+}
+
+// The bar of a finished record: 20 cells, a gap, "100%".
+bool ShowsFullBar(int row) {
+  return Chars(row, 53, 78) == std::string(20, ' ') + "  100%" && AllAttributes(row, 53, 72, 112) &&
+         AllAttributes(row, 75, 78, 15);
+}
+
+// ---- Running the extraction -------------------------------------------------
+
+struct Stopped {
+  int code;
+};
+
+void ThrowOnExit(int code) {
+  throw Stopped{code};
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++n;
+  return n;
+}
+
+// The DOS form of a host path: drive C: is the root.
+std::string DosPath(const std::string& hostPath) {
+  std::string dos = "C:" + hostPath;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+class ExtractTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    InitScreenModel();
+    ClearScreen();
+    ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0777));
+    SetExitHookForTests(ThrowOnExit);
+  }
+  void TearDown() override {
+    SetExitHookForTests(nullptr);
+    TempDirTest::TearDown();
+  }
+
+  std::string Destination() const { return DosPath(PathOf("dest")) + "\\"; }
+  std::string TargetOf(const std::string& name) const {
+    return Destination() + (name[0] == '\\' ? name.substr(1) : name);
+  }
+  // What the status line shows of a target path: its last 29 characters.
+  std::string TailOf(const std::string& name) const {
+    const std::string target = TargetOf(name);
+    return target.size() >= 29 ? target.substr(target.size() - 29)
+                               : target + std::string(29 - target.size(), ' ');
+  }
+
+  // Opens the records as the installer file, as the start-up leaves it, and
+  // runs ExtractAll in the extraction window from window row `row`. Gives the
+  // exit code of a stop, or -1 when it returned; `stopMessage` gets standard
+  // output.
+  void Prepare(const std::string& records, int row = 1) {
+    ASSERT_TRUE(WriteWholeFile(PathOf("payload.bin"), records));
+    OpenExisting(InstallerFile, TextOf(DosPath(PathOf("payload.bin")).c_str()), 1);
+    ASSERT_EQ(0, TakeIoResult());
+    AssignText(DestinationPath, TextOf(Destination().c_str()));
+    SetWindow(14, 11, 79, 18);
+    SetCursor(14, static_cast<uint8_t>(10 + row));
+    CurrentAttribute = 7;
+  }
+
+  int Extract(const std::string& records, int row = 1) {
+    Prepare(records, row);
+    const int descriptors = OpenDescriptors();
+    testing::internal::CaptureStdout();
+    int code = -1;
+    try {
+      ExtractAll();
+    } catch (const Stopped& stopped) {
+      code = stopped.code;
+    }
+    stopMessage = testing::internal::GetCapturedStdout();
+    // Every way out closes the installer file and the output file.
+    EXPECT_EQ(-1, InstallerFile.handle);
+    EXPECT_EQ(descriptors - 1, OpenDescriptors());
+    EXPECT_EQ(0, TakeIoResult());
+    return code;
+  }
+
+  std::string Extracted(const std::string& relative) {
+    return ReadWholeFile(PathOf("dest/" + relative));
+  }
+
+  std::string stopMessage;
+};
+
+std::string StopMessagePrefix(int code) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Runtime error %03d at ", code);
+  return text;
+}
+
+// ---- Extraction of valid payloads --------------------------------------------
+
+TEST_F(ExtractTest, NestedNamesCreateTheirDirectoriesFromTheTop) {
+  ASSERT_EQ(0, mkdir(PathOf("dest/A").c_str(), 0777));  // an existing one is no error
+  const std::string deep = DataOf(20000, 1);
+  const std::string small = DataOf(71, 2);
+  const std::string payload = RecordOf("\\A\\B\\C\\DEEP.BIN", deep) +
+                              RecordOf("\\A\\SMALL.TXT", small) + RecordOf("\\TOP.TXT", "") +
+                              RecordOf("LOOSE.TXT", "no leading backslash");
+  EXPECT_EQ(-1, Extract(payload));
+  EXPECT_EQ((std::vector<std::string>{"A/", "A/B/", "A/B/C/", "A/B/C/DEEP.BIN", "A/SMALL.TXT",
+                                      "LOOSE.TXT", "TOP.TXT"}),
+            ListTree(PathOf("dest")));
+  EXPECT_EQ(deep, Extracted("A/B/C/DEEP.BIN"));
+  EXPECT_EQ(small, Extracted("A/SMALL.TXT"));
+  EXPECT_EQ("", Extracted("TOP.TXT"));
+  EXPECT_EQ("no leading backslash", Extracted("LOOSE.TXT"));
+  for (int row = 11; row <= 14; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(ShowsFullBar(row));
+    EXPECT_EQ(std::string::npos, Chars(row + 1, 14, 20).find("ARGIVE"));
+  }
+  EXPECT_EQ(5, CursorRow());
+}
+
+TEST_F(ExtractTest, StatusLineShowsTailAndSizeUnderTheBar) {
+  const std::string data = DataOf(71, 3);
+  std::string payload = HeaderOf("\\NUMBERS.DAT", CrcOf(data), 1234567890) + DataChunk(data) +
+                        EndMark + RecordOf("\\SEVEN", "1234567");
+  EXPECT_EQ(-1, Extract(payload));
+
+  EXPECT_EQ(" " + TailOf("\\NUMBERS.DAT") + "123456789", Chars(11, 14, 52));
+  EXPECT_TRUE(AllAttributes(11, 14, 52, 7));
+  // The tenth digit, at column 53, lies under the bar.
+  EXPECT_TRUE(ShowsFullBar(11));
+  EXPECT_EQ(" " + TailOf("\\SEVEN") + "7" + std::string(8, ' '), Chars(12, 14, 52));
+  EXPECT_TRUE(ShowsFullBar(12));
+  EXPECT_EQ(3, CursorRow());
+  EXPECT_EQ(7, CurrentAttribute);
+}
+
+TEST_F(ExtractTest, ChunkShapesGiveTheFileExactly) {
+  struct Case {
+    const char* what;
+    std::vector<size_t> pieces;  // data bytes of each chunk
+  } const cases[] = {
+      {"no chunk", {}},
+      {"one chunk of exactly the preamble", {0}},
+      {"shorter than the preamble", {71}},
+      {"one full literal chunk", {12000}},
+      {"three chunks, each with its own preamble", {10000, 10000, 10000}},
+      {"empty chunks between data", {0, 500, 0, 1, 0}},
+  };
+  uint32_t seed = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data;
+    std::string chunks;
+    for (size_t n : c.pieces) {
+      const std::string piece = DataOf(n, ++seed);
+      data += piece;
+      chunks += DataChunk(piece);
+    }
+    ClearScreen();
+    const std::string payload =
+        HeaderOf("\\FILE.BIN", CrcOf(data), static_cast<int32_t>(data.size())) + chunks + EndMark;
+    EXPECT_EQ(-1, Extract(payload));
+    EXPECT_EQ(data, Extracted("FILE.BIN"));
+    EXPECT_TRUE(ShowsFullBar(11));
+    EXPECT_EQ(std::string(66, ' '), Chars(12, 14, 79));  // no message wrapped
+  }
+}
+
+TEST_F(ExtractTest, PayloadWithoutRecordsWritesNothing) {
+  const std::string before = Chars(11, 1, 80);
+  EXPECT_EQ(-1, Extract(""));
+  EXPECT_EQ(before, Chars(11, 1, 80));
+  EXPECT_EQ(1, CursorRow());
+  EXPECT_TRUE(ListTree(PathOf("dest")).empty());
+}
+
+TEST_F(ExtractTest, OverwritesAnExistingFile) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("dest/F.TXT"), std::string(50000, 'z')));
+  EXPECT_EQ(-1, Extract(RecordOf("\\F.TXT", "fresh")));
+  EXPECT_EQ("fresh", Extracted("F.TXT"));
+}
+
+TEST_F(ExtractTest, CrcMismatchIsShownAndTheNextRecordFollows) {
+  const std::string first = DataOf(9000, 4);
+  const std::string second = DataOf(300, 5);
+  std::string payload = HeaderOf("\\FIRST.BIN", CrcOf(first) ^ 1, 9000) + DataChunk(first) +
+                        EndMark + RecordOf("\\SECOND.BIN", second);
+  EXPECT_EQ(-1, Extract(payload));
+
+  EXPECT_EQ(first, Extracted("FIRST.BIN"));  // left on disk as written
+  EXPECT_EQ(second, Extracted("SECOND.BIN"));
+  // The message starts at window column 50 and wraps at the window's edge.
+  EXPECT_EQ("CRC ERROR! BROKEN", Chars(11, 63, 79));
+  EXPECT_TRUE(AllAttributes(11, 63, 79, 12));
+  EXPECT_EQ(" ARGIVE", Chars(12, 14, 20));
+  EXPECT_TRUE(AllAttributes(12, 14, 20, 12));
+  EXPECT_EQ(std::string(32, ' '), Chars(12, 21, 52));
+  EXPECT_TRUE(ShowsFullBar(12));
+  // The next status line is back in light grey.
+  EXPECT_EQ(" " + TailOf("\\SECOND.BIN") + "300", Chars(13, 14, 46));
+  EXPECT_TRUE(AllAttributes(13, 14, 46, 7));
+  EXPECT_TRUE(ShowsFullBar(13));
+}
+
+TEST_F(ExtractTest, CrcMessageOnTheBottomLineScrollsTheWindowTwice) {
+  std::string payload;
+  for (int i = 1; i <= 7; ++i) payload += RecordOf("\\F" + std::to_string(i), DataOf(10, i));
+  payload += HeaderOf("\\F8", 12345, 3) + DataChunk("bad") + EndMark;
+  EXPECT_EQ(-1, Extract(payload));
+
+  EXPECT_EQ(TailOf("\\F3"), Chars(11, 15, 43));  // F1 and F2 scrolled away
+  EXPECT_EQ(TailOf("\\F7"), Chars(15, 15, 43));
+  EXPECT_EQ(TailOf("\\F8"), Chars(16, 15, 43));
+  EXPECT_EQ("CRC ERROR! BROKEN", Chars(16, 63, 79));
+  EXPECT_EQ(" ARGIVE", Chars(17, 14, 20));
+  EXPECT_TRUE(ShowsFullBar(17));
+  EXPECT_EQ(std::string(66, ' '), Chars(18, 14, 79));
+  EXPECT_TRUE(AllAttributes(18, 14, 79, 12));  // scrolled in after the message
+  EXPECT_EQ(8, CursorRow());
+}
+
+TEST_F(ExtractTest, AFileThatCannotBeCreatedStops) {
+  struct Case {
+    const char* what;
+    std::string name;
+    int code;
+  } const cases[] = {
+      {"no leading backslash, directory missing", "SUB\\F.TXT", IoPathNotFound},
+      {"a NUL inside the name", std::string("\\A\0B", 4), IoPathNotFound},
+      {"the destination itself", "\\", IoAccessDenied},
+      {"an empty name", "", IoAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.code, Extract(RecordOf(c.name, "data") + RecordOf("\\NEXT", "never")));
+    EXPECT_EQ(0u, stopMessage.find(StopMessagePrefix(c.code))) << stopMessage;
+    EXPECT_TRUE(ListTree(PathOf("dest")).empty());
+  }
+  ASSERT_EQ(0, mkdir(PathOf("dest/SUB").c_str(), 0777));
+  EXPECT_EQ(-1, Extract(RecordOf("SUB\\F.TXT", "data")));
+  EXPECT_EQ("data", Extracted("SUB/F.TXT"));
+}
+
+TEST_F(ExtractTest, SizeZeroWithDataShowsAFullBarOnly) {
+  const std::string data = DataOf(5000, 6);
+  EXPECT_EQ(-1, Extract(HeaderOf("\\Z", CrcOf(data), 0) + DataChunk(data) + EndMark));
+  EXPECT_EQ(data, Extracted("Z"));
+  EXPECT_TRUE(ShowsFullBar(11));
+  EXPECT_EQ(std::string(80, ' '), Chars(12, 1, 80));
+}
+
+TEST_F(ExtractTest, DataBeyondTheSizeRunsTheBarOnAsDrawn) {
+  // 2 bytes of a size of 1 are 200 percent: 40 cells, 12 of them on row 12.
+  EXPECT_EQ(-1, Extract(HeaderOf("\\OVER", CrcOf("ab"), 1) + DataChunk("ab") + EndMark));
+  EXPECT_EQ("ab", Extracted("OVER"));
+  EXPECT_TRUE(AllAttributes(12, 1, 12, 112));
+  EXPECT_EQ(7, AttributeAt(13, 12));
+}
+
+TEST(ProgressPercent, RoundsHalvesAwayAndKeepsTheLow8Bits) {
+  struct Case {
+    int64_t written;
+    int32_t size;
+    uint8_t expected;
+  } const cases[] = {
+      {0, 100, 0},
+      {1, 3, 33},
+      {2, 3, 67},
+      {1, 8, 13},
+      {3, 8, 38},
+      {1, 200, 1},
+      {100, 100, 100},
+      {0, 0, 100},
+      {7, 0, 100},
+      {300, 100, 44},
+      {256, 100, 0},
+      {1, -4, 231},
+      {0, -4, 0},
+      {int64_t{1} << 40, 1, 0},
+      {13884, 1000000000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.written) + " of " + std::to_string(c.size));
+    EXPECT_EQ(c.expected, ProgressPercent(c.written, c.size));
+  }
+}
+
+TEST_F(ExtractTest, TreePackedByThePackerExtractsIdentically) {
+  if (access(ZERITH_PACK_PATH, X_OK) != 0) GTEST_SKIP() << "no " << ZERITH_PACK_PATH;
+  const std::string corpus = ZERITH_CORPUS_DIR;
+  const std::string alice = ReadWholeFile(corpus + "/canterbury/alice29.txt");
+  const std::string sum = ReadWholeFile(corpus + "/canterbury/sum");
+  const std::string xls = ReadWholeFile(corpus + "/canterbury/kennedy.xls").substr(0, 70000);
+  ASSERT_FALSE(alice.empty());
+  struct File {
+    std::string path;
+    std::string data;
+  } const files[] = {
+      {"DOCS/ALICE.TXT", alice},
+      {"DOCS/DEEP/NESTED/SUM.BIN", sum},
+      {"DATA/SHEET.XLS", xls},
+      {"DATA/ONECHUNK.BIN", xls.substr(0, ChunkDataMax)},
+      {"DATA/TWOCHUNK.BIN", xls.substr(0, ChunkDataMax + 1)},
+      {"EMPTY.TXT", ""},
+      {"RUNS.DAT", std::string(40000, 'z')},
+  };
+  for (const File& f : files) ASSERT_TRUE(WriteWholeFile(PathOf("tree/" + f.path), f.data));
+  const std::string command = std::string(ZERITH_PACK_PATH) + " --stub " + ZERITH_STUB_PATH +
+                              " -o " + PathOf("setup") + " " + PathOf("tree") + " >/dev/null 2>&1";
+  ASSERT_EQ(0, std::system(command.c_str()));
+
+  // The payload starts at the stub's size; the title block comes first.
+  const std::string installer = ReadWholeFile(PathOf("setup"));
+  const size_t stubSize = std::filesystem::file_size(ZERITH_STUB_PATH);
+  ASSERT_GT(installer.size(), stubSize + TitleBlockSize);
+  EXPECT_EQ(-1, Extract(installer.substr(stubSize + TitleBlockSize)));
+  EXPECT_EQ(ListTree(PathOf("tree")), ListTree(PathOf("dest")));
+  for (const File& f : files) {
+    SCOPED_TRACE(f.path);
+    EXPECT_EQ(f.data, Extracted(f.path));
+  }
+  for (int row = 11; row <= 18; ++row) {
+    EXPECT_EQ(std::string::npos, Chars(row, 14, 79).find("ARGIVE")) << row;
+  }
+}
+
+// ---- Faults ------------------------------------------------------------------
+
+TEST_F(ExtractTest, PayloadEndingInsideARecordStopsWith100) {
+  const std::string first = RecordOf("\\ONE", DataOf(1000, 7));
+  const std::string secondHeader = HeaderOf("\\TWO", 0, 20000);
+  const std::string chunkA = DataChunk(DataOf(10000, 8));
+  const std::string chunkB = DataChunk(DataOf(10000, 9));
+  const std::string payload = first + secondHeader + chunkA + chunkB + EndMark;
+  const size_t two = first.size();
+  struct Case {
+    const char* what;
+    size_t length;
+  } const cases[] = {
+      {"inside the first header", 30},
+      {"after the first header", RecordHeaderSize},
+      {"inside the first chunk length", RecordHeaderSize + 1},
+      {"inside the first chunk", RecordHeaderSize + 2 + 500},
+      {"before the first end mark", first.size() - 2},
+      {"inside the first end mark", first.size() - 1},
+      {"one byte into the second record", two + 1},
+      {"inside the second header", two + RecordHeaderSize - 1},
+      {"after a chunk", two + RecordHeaderSize + chunkA.size()},
+      {"inside the second chunk", two + RecordHeaderSize + chunkA.size() + chunkB.size() - 1},
+      {"inside the last end mark", payload.size() - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IoDiskReadError, Extract(payload.substr(0, c.length)));
+    EXPECT_EQ(0u, stopMessage.find(StopMessagePrefix(IoDiskReadError))) << stopMessage;
+  }
+  EXPECT_EQ(-1, Extract(payload.substr(0, two)));
+  EXPECT_EQ(-1, Extract(payload));
+}
+
+// Streams, bias not yet applied, that a chunk must not hold.
+std::string BrokenStream(int kind) {
+  switch (kind) {
+    case 0:  // decodes to one byte short of the preamble
+      return LiteralStream(Preamble().substr(1));
+    case 1:  // a single literal
+      return LiteralStream("x");
+    case 2: {  // four long runs of 4114: past the output buffer
+      std::string stream = Le16(0xF000);
+      for (int i = 0; i < 4; ++i) stream += "\x1F\xFF\x20";
+      return stream;
+    }
+    case 3:  // a copy from before the start of the output
+      return Le16(0x8000) + "\x30" + std::string(1, '\0');
+    case 4:  // a control word with no item after it
+      return LiteralStream(Preamble() + DataOf(12, 1)) + Le16(0);
+    default:  // a long run cut off by the end of the stream
+      return LiteralStream(Preamble() + DataOf(12, 1)) + Le16(0x8000) + "\x10\x05";
+  }
+}
+
+TEST_F(ExtractTest, ChunksBreakingTheBufferLimitsStop) {
+  const std::string good = RecordOf("\\GOOD", DataOf(100, 11));
+  const std::string header = HeaderOf("\\BAD", 0, 100);
+  struct Case {
+    const char* what;
+    std::string chunk;  // stored, with its length
+  } const cases[] = {
+      {"stored length 16385", Le16(16385) + std::string(16385, 'x')},
+      {"stored length 65535, nothing after it", Le16(65535)},
+      {"output below the preamble", StoredChunk(BrokenStream(0))},
+      {"output of one byte", StoredChunk(BrokenStream(1))},
+      {"output past the buffer", StoredChunk(BrokenStream(2))},
+      {"copy before the output", StoredChunk(BrokenStream(3))},
+      {"trailing control word", StoredChunk(BrokenStream(4))},
+      {"item cut off", StoredChunk(BrokenStream(5))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BrokenChunkError, Extract(good + header + c.chunk + EndMark + good));
+    EXPECT_EQ(0u, stopMessage.find(StopMessagePrefix(BrokenChunkError))) << stopMessage;
+    EXPECT_EQ(DataOf(100, 11), Extracted("GOOD"));
+  }
+}
+
+TEST(IsUnsafeName, FindsParentComponentsOnly) {
+  const char* const unsafe[] = {"..",      "\\..",     "..\\X", "\\A\\..\\B",
+                                "\\A\\..", "\\A/../X", "/../X", "\\A\\B\\..\\..\\..\\X"};
+  const char* const safe[] = {"",          ".",        "...",    "\\...\\X",
+                              "\\..X",     "\\X..",    "\\.\\X", "\\A.\\B",
+                              "\\A\\B..C", "\\.. \\X", "\\A\\B", "\\A\\B\\F.EXT"};
+  for (const char* name : unsafe) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(IsUnsafeName(TextOf(name)));
+  }
+  for (const char* name : safe) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(IsUnsafeName(TextOf(name)));
+  }
+}
+
+TEST_F(ExtractTest, UnsafeNamesAreSkippedAndTheExtractionGoesOn) {
+  const char* const names[] = {"\\..\\EVIL.TXT",       "..",
+                               "..\\EVIL.TXT",         "\\SUB\\..\\..\\EVIL.TXT",
+                               "\\SUB/../../EVIL.TXT", "\\SUB\\.."};
+  const std::string evil = DataOf(20000, 12);
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ClearScreen();
+    std::string payload = RecordOf(name, evil) + RecordOf("\\OK.TXT", "fine");
+    EXPECT_EQ(-1, Extract(payload));
+    EXPECT_EQ((std::vector<std::string>{"dest/", "dest/OK.TXT", "payload.bin"}),
+              ListTree(temp.path));
+    EXPECT_EQ("fine", Extracted("OK.TXT"));
+    EXPECT_EQ(" " + TailOf(name) + "20000", Chars(11, 14, 48));
+    EXPECT_EQ("UNSAFE NAME! FILE", Chars(11, 63, 79));
+    EXPECT_TRUE(AllAttributes(11, 63, 79, 12));
+    EXPECT_EQ(" SKIPPED", Chars(12, 14, 21));
+    EXPECT_TRUE(AllAttributes(12, 14, 21, 12));
+    EXPECT_TRUE(ShowsFullBar(12));
+    EXPECT_EQ(TailOf("\\OK.TXT"), Chars(13, 15, 43));
+    ASSERT_EQ(0, unlink(PathOf("dest/OK.TXT").c_str()));
+  }
+}
+
+TEST_F(ExtractTest, LongTargetPathsAreWrittenInFull) {
+  const std::string name = "\\LONGDIRECTORY\\ABCDEFGHIJKLMNOPQRSTUVW.X";
+  ASSERT_EQ(40u, name.size());
+  ASSERT_GT(TargetOf(name).size(), 79u);
+  EXPECT_EQ(-1, Extract(RecordOf(name, "long")));
+  EXPECT_EQ("long", Extracted("LONGDIRECTORY/ABCDEFGHIJKLMNOPQRSTUVW.X"));
+  EXPECT_EQ(TailOf(name), Chars(11, 15, 43));
+}
+
+TEST_F(ExtractTest, FullDiskStopsWith101AfterClosingTheFile) {
+  const std::string data = DataOf(30000, 13);
+  Prepare(RecordOf("\\BIG.BIN", data, 10000) + RecordOf("\\NEXT", "never"));
+  fflush(stdout);
+  const std::string output = PathOf("stdout.txt");
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    SetExitHookForTests(nullptr);
+    const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(fd, 1);
+    close(fd);
+    // Past the limit writes fail with EFBIG instead of raising SIGXFSZ.
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {15000, 15000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ExtractAll();
+    _exit(77);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  CloseFile(InstallerFile);
+  TakeIoResult();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(IoDiskWriteError, WEXITSTATUS(status));
+  const std::string message = ReadWholeFile(output);
+  EXPECT_EQ(0u, message.find(StopMessagePrefix(IoDiskWriteError))) << message;
+  EXPECT_EQ(data.substr(0, 15000), Extracted("BIG.BIN"));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("dest/NEXT")));
+}
+
+}  // namespace

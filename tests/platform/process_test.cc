@@ -1,0 +1,178 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/video.h"
+#include "support/terminal_emulator.h"
+#include "text/short_text.h"
+
+// Lets an allocation fail under AddressSanitizer, which otherwise hands out
+// any size below a terabyte; unused in a build without it.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=512";
+}
+extern "C" void __asan_init() __attribute__((weak));
+
+namespace {
+
+struct ChildEnding {
+  int exitCode = -1;  // -1 when a signal ended it
+  int signal = 0;
+  std::string out;
+};
+
+// Runs body in a forked child whose standard input is an empty pipe and
+// whose standard output is captured.
+ChildEnding RunCaptured(const std::function<void()>& body) {
+  int out[2], in[2];
+  EXPECT_EQ(0, pipe(out));
+  EXPECT_EQ(0, pipe(in));
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    body();
+    _exit(99);  // body must end through the platform
+  }
+  close(in[0]);
+  close(out[1]);
+  ChildEnding ending;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) ending.out.append(buffer, n);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) ending.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+  close(out[0]);
+  close(in[1]);
+  return ending;
+}
+
+// What an 80x25 ending leaves after the last picture (no terminal: 80x25).
+const std::string Ending = "\x1b[0m\x1b[25;1H\r\n\x1b[?25h";
+
+// The screen as the last picture left it, before the ending scrolled it.
+TerminalScreen LastPicture(const std::string& out) {
+  TerminalScreen screen;
+  size_t end = out.rfind(Ending);
+  EXPECT_NE(std::string::npos, end);
+  if (end != std::string::npos) FeedTerminal(screen, out.substr(0, end));
+  return screen;
+}
+
+TEST(StopWithRuntimeError, PrintsTheCodeAndLocationAndExitsWithTheCode) {
+  const struct {
+    uint16_t code;
+    const char* message;
+  } cases[] = {
+      {2, "Runtime error 002 at 0000:0000.\n"},
+      {101, "Runtime error 101 at 0000:0000.\n"},
+      {150, "Runtime error 150 at 0000:0000.\n"},
+      {203, "Runtime error 203 at 0000:0000.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ChildEnding ending = RunCaptured([&] { StopWithRuntimeError(c.code); });
+    EXPECT_EQ(c.message, ending.out);
+    EXPECT_EQ(c.code, ending.exitCode);
+  }
+}
+
+TEST(StopWithRuntimeError, MessageComesAfterTheLastPictureAndTheReset) {
+  ChildEnding ending = RunCaptured([] {
+    PlatformStart();
+    TextMemory()[0] = 'W';
+    NoteScreenWritten();
+    TextMemory()[2] = 'X';
+    StopWithRuntimeError(5);
+  });
+  EXPECT_EQ(5, ending.exitCode);
+  const std::string message = "Runtime error 005 at 0000:0000.\n";
+  ASSERT_LT(message.size(), ending.out.size());
+  EXPECT_EQ(message, ending.out.substr(ending.out.size() - message.size()));
+  EXPECT_EQ(Ending + message,
+            ending.out.substr(ending.out.size() - Ending.size() - message.size()));
+  EXPECT_EQ("WX", TextAt(LastPicture(ending.out), 1, 1, 2));
+}
+
+TEST(Halt, EndsWithTheCodeAndNoMessage) {
+  ChildEnding ending = RunCaptured([] { Halt(7); });
+  EXPECT_EQ(7, ending.exitCode);
+  EXPECT_EQ("", ending.out);
+}
+
+TEST(Halt, ExitHookRunsInsteadOfEnding) {
+  ChildEnding ending = RunCaptured([] {
+    SetExitHookForTests([](int code) { _exit(code + 1); });
+    Halt(40);
+  });
+  EXPECT_EQ(41, ending.exitCode);
+}
+
+TEST(BreakKey, ActedOnAtTheNextConsoleWrite) {
+  ChildEnding ending = RunCaptured([] {
+    PlatformStart();
+    SetHardwareCursor(0, 0);
+    ConsoleStart();
+    ConsoleWrite(TextOf("before"));
+    ConsoleNewLine();
+    raise(SIGINT);
+    if (!BreakPending()) _exit(98);
+    ConsoleWrite(TextOf("after"));
+    _exit(97);
+  });
+  EXPECT_EQ(255, ending.exitCode);
+  TerminalScreen screen = LastPicture(ending.out);
+  EXPECT_EQ("before", TextAt(screen, 1, 1, 6));
+  EXPECT_EQ("^C", TextAt(screen, 1, 2, 2));
+  EXPECT_FALSE(ScreenContains(screen, "after"));
+}
+
+TEST(BreakKey, NotPendingUntilPressed) {
+  EXPECT_FALSE(BreakPending());
+}
+
+TEST(AllocateBuffer, GivesUsableMemory) {
+  auto* buffer = static_cast<uint8_t*>(AllocateBuffer(16384));
+  ASSERT_NE(nullptr, buffer);
+  buffer[0] = 1;
+  buffer[16383] = 2;
+  ReleaseBuffer(buffer, 16384);
+}
+
+TEST(AllocateBuffer, NoMemoryIsTheStopWith203) {
+  ChildEnding ending = RunCaptured([] {
+    if (__asan_init == nullptr) {
+      rlimit limit{256u << 20, 256u << 20};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    AllocateBuffer(1u << 30);
+  });
+  EXPECT_EQ(203, ending.exitCode);
+  EXPECT_EQ("Runtime error 203 at 0000:0000.\n", ending.out);
+}
+
+TEST(Signals, TerminateEndsWithTheSignalAfterTheReset) {
+  ChildEnding ending = RunCaptured([] {
+    PlatformStart();
+    TextMemory()[0] = 'T';
+    PresentScreen();
+    raise(SIGTERM);
+    _exit(96);
+  });
+  EXPECT_EQ(SIGTERM, ending.signal);
+  EXPECT_EQ(ending.out.size() - Ending.size(), ending.out.rfind(Ending));
+}
+
+}  // namespace

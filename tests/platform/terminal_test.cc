@@ -1,0 +1,215 @@
+// The platform on a real pseudo-terminal: raw keys, what a present shows,
+// and the terminal as every ending leaves it.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/video.h"
+#include "support/terminal_emulator.h"
+
+namespace {
+
+struct Terminal {
+  int master = -1;
+  pid_t pid = -1;
+  TerminalScreen screen;
+  std::string received;
+  int status = 0;
+  bool ended = false;
+};
+
+// Forks body onto a new terminal of the given size; it must end through the
+// platform.
+Terminal StartOnTerminal(int rows, int columns, const std::function<void()>& body) {
+  Terminal t;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  t.pid = forkpty(&t.master, nullptr, nullptr, &size);
+  if (t.pid == 0) {
+    body();
+    _exit(99);
+  }
+  return t;
+}
+
+// Reads what came within waitMs; false when the terminal closed.
+bool Pump(Terminal& t, int waitMs) {
+  pollfd p{t.master, POLLIN, 0};
+  if (poll(&p, 1, waitMs) <= 0) return true;
+  char buffer[8192];
+  ssize_t n = read(t.master, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  t.received.append(buffer, n);
+  FeedTerminal(t.screen, std::string_view(buffer, n));
+  return true;
+}
+
+bool WaitFor(Terminal& t, const std::function<bool()>& done, int timeoutMs = 5000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!Pump(t, 20)) return done();
+  }
+  return true;
+}
+
+void Type(Terminal& t, const std::string& bytes) {
+  ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(t.master, bytes.data(), bytes.size()));
+}
+
+// Reads to the end of output, then reaps the child.
+void WaitForEnd(Terminal& t) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Pump(t, 50) && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(t.pid, &t.status, WNOHANG) == t.pid) {
+      t.ended = true;
+      while (Pump(t, 50) && !t.received.empty()) {
+        pollfd p{t.master, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
+      }
+      return;
+    }
+  }
+  if (!t.ended && waitpid(t.pid, &t.status, WNOHANG) == t.pid) t.ended = true;
+  if (!t.ended) {
+    kill(t.pid, SIGKILL);
+    waitpid(t.pid, &t.status, 0);
+  }
+}
+
+bool TerminalModeRestored(int master) {
+  termios mode{};
+  // On Linux the master reports the terminal's mode.
+  if (tcgetattr(master, &mode) != 0) return false;
+  return (mode.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG) &&
+         (mode.c_iflag & ICRNL) != 0;
+}
+
+void ClearMemory() {
+  for (int i = 0; i < TextScreenBytes; i += 2) {
+    TextMemory()[i] = ' ';
+    TextMemory()[i + 1] = 7;
+  }
+}
+
+void Put(int column, int row, const char* text, uint8_t attribute) {
+  uint8_t* cell = TextMemory() + (row - 1) * TextRowBytes + (column - 1) * 2;
+  for (int i = 0; text[i] != '\0'; ++i) {
+    cell[2 * i] = static_cast<uint8_t>(text[i]);
+    cell[2 * i + 1] = attribute;
+  }
+}
+
+// Shows a screen, reads four key codes, shows them and halts.
+void KeyEchoProgram() {
+  PlatformStart();
+  ClearMemory();
+  Put(1, 1, "HELLO", 0x1E);
+  Put(1, 2, "\xc9\xcd\xbb\x01", 0xCF);
+  SetHardwareCursorType(6, 7);
+  SetHardwareCursor(9, 4);
+  char codes[32];
+  int n = 0;
+  for (int i = 0; i < 4; ++i) {
+    int code = ReadKeyCode();
+    n += snprintf(codes + n, sizeof codes - n, "%d,", code);
+  }
+  Put(1, 3, codes, 0x07);
+  Halt(0);
+}
+
+TEST(Terminal, PresentShowsTheScreenAndKeysArriveRaw) {
+  Terminal t = StartOnTerminal(25, 80, KeyEchoProgram);
+  ASSERT_LT(0, t.pid);
+  ASSERT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 1, 1, 5) == "HELLO"; }));
+  EXPECT_EQ(0x1E, CellAt(t.screen, 1, 1).attribute);
+  EXPECT_EQ(201, CellAt(t.screen, 1, 2).code);
+  EXPECT_EQ(1, CellAt(t.screen, 4, 2).code);
+  EXPECT_EQ(0xCF, CellAt(t.screen, 4, 2).attribute);
+  EXPECT_TRUE(t.screen.cursorVisible);
+  EXPECT_EQ(10, t.screen.cursorColumn);
+  EXPECT_EQ(5, t.screen.cursorRow);
+  EXPECT_FALSE(t.screen.alternateScreenUsed);
+  {
+    termios mode{};
+    ASSERT_EQ(0, tcgetattr(t.master, &mode));
+    EXPECT_EQ(0u, mode.c_lflag & (ICANON | ECHO | ISIG));
+  }
+
+  // Ctrl-C is a key, Enter is CR, not translated.
+  Type(t, "\x1b[C");
+  Type(t, "\x03\r");
+  WaitForEnd(t);
+  ASSERT_TRUE(t.ended);
+  ASSERT_TRUE(WIFEXITED(t.status)) << t.status;
+  EXPECT_EQ(0, WEXITSTATUS(t.status));
+  // The ending scrolled the full terminal by one line to put the prompt
+  // below the picture: row 3 of the picture is now row 2.
+  EXPECT_EQ("0,77,3,13,", TextAt(t.screen, 1, 2, 10));
+  EXPECT_EQ(1, t.screen.cursorColumn);
+  EXPECT_EQ(25, t.screen.cursorRow);
+  EXPECT_TRUE(t.screen.cursorVisible);
+  EXPECT_TRUE(TerminalModeRestored(t.master));
+  close(t.master);
+}
+
+TEST(Terminal, SmallTerminalShowsWhatFitsAndAResizeRedraws) {
+  Terminal t = StartOnTerminal(10, 40, [] {
+    PlatformStart();
+    ClearMemory();
+    Put(35, 1, "abcdefghij", 0x07);
+    Put(1, 12, "LOW", 0x07);
+    ReadKeyCode();
+    Halt(0);
+  });
+  ASSERT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 35, 1, 6) == "abcdef"; }));
+  Pump(t, 100);
+  EXPECT_EQ("    ", TextAt(t.screen, 41, 1, 4));
+  EXPECT_FALSE(ScreenContains(t.screen, "LOW"));
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(0, ioctl(t.master, TIOCSWINSZ, &size));
+  EXPECT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 35, 1, 10) == "abcdefghij"; }));
+  EXPECT_TRUE(ScreenContains(t.screen, "LOW"));
+  Type(t, "x");
+  WaitForEnd(t);
+  EXPECT_TRUE(t.ended);
+  close(t.master);
+}
+
+TEST(Terminal, TerminateSignalRestoresTheTerminal) {
+  Terminal t = StartOnTerminal(25, 80, [] {
+    PlatformStart();
+    ClearMemory();
+    Put(1, 5, "WAITING", 0x07);
+    SetHardwareCursorType(0x20, 0);
+    ReadKeyCode();
+    _exit(98);
+  });
+  ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "WAITING"); }));
+  EXPECT_FALSE(t.screen.cursorVisible);
+  kill(t.pid, SIGTERM);
+  WaitForEnd(t);
+  ASSERT_TRUE(t.ended);
+  ASSERT_TRUE(WIFSIGNALED(t.status));
+  EXPECT_EQ(SIGTERM, WTERMSIG(t.status));
+  EXPECT_TRUE(t.screen.cursorVisible);
+  EXPECT_TRUE(ScreenContains(t.screen, "WAITING"));
+  EXPECT_TRUE(TerminalModeRestored(t.master));
+  close(t.master);
+}
+
+}  // namespace

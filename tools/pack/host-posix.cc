@@ -1,0 +1,180 @@
+#include "pack/host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// The temporary installer, for the signal handler; empty when none.
+char PendingTempPath[PATH_MAX + 1];
+
+extern "C" void RemovePendingAndDie(int signalNumber) {
+  if (PendingTempPath[0] != 0) unlink(PendingTempPath);
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::RegularFile;
+  if (S_ISDIR(mode)) return EntryKind::Directory;
+  if (S_ISLNK(mode)) return EntryKind::SymbolicLink;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::Device;
+  if (S_ISSOCK(mode)) return EntryKind::Socket;
+  if (S_ISFIFO(mode)) return EntryKind::Fifo;
+  return EntryKind::Other;
+}
+
+bool WalkDirectory(const std::string& root, const std::string& relative,
+                   std::vector<TreeEntry>* entries, std::string* error) {
+  const std::string path = relative.empty() ? root : root + "/" + relative;
+  DIR* dir = opendir(path.c_str());
+  if (!dir) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.push_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string below = relative.empty() ? name : relative + "/" + name;
+    struct stat info;
+    if (lstat((root + "/" + below).c_str(), &info) != 0) {
+      *error = root + "/" + below + ": " + std::strerror(errno);
+      return false;
+    }
+    const EntryKind kind = KindOf(info.st_mode);
+    entries->push_back({below, kind, kind == EntryKind::RegularFile ? uint64_t(info.st_size) : 0});
+    if (kind == EntryKind::Directory && !WalkDirectory(root, below, entries, error)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WalkTree(const std::string& root, std::vector<TreeEntry>* entries, std::string* error) {
+  return WalkDirectory(root, "", entries, error);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ExecutableDirectory() {
+  char buffer[PATH_MAX + 1];
+  const ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
+  if (n <= 0) return ".";
+  std::string path(buffer, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  bytes->clear();
+  uint8_t buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes->insert(bytes->end(), buffer, buffer + n);
+  }
+  close(fd);
+  return true;
+}
+
+bool BeginOutput(const std::string& finalPath, PendingOutput* output, std::string* error) {
+  output->finalPath = finalPath;
+  output->tempPath = finalPath + ".partial-XXXXXX";
+  if (output->tempPath.size() > PATH_MAX) {
+    *error = "path too long";
+    return false;
+  }
+  std::vector<char> name(output->tempPath.begin(), output->tempPath.end());
+  name.push_back(0);
+  // Block the signals while the handler's path and the file come into being.
+  sigset_t block, previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  output->descriptor = mkstemp(name.data());
+  const int saved = errno;
+  if (output->descriptor >= 0) {
+    output->tempPath = name.data();
+    std::memcpy(PendingTempPath, name.data(), name.size());
+    struct sigaction action = {};
+    action.sa_handler = RemovePendingAndDie;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (output->descriptor < 0) {
+    *error = std::strerror(saved);
+    output->tempPath.clear();
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutput(PendingOutput& output, const uint8_t* bytes, size_t count, std::string* error) {
+  while (count > 0) {
+    const ssize_t n = write(output.descriptor, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = std::strerror(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool FinishOutput(PendingOutput& output, std::string* error) {
+  if (fchmod(output.descriptor, 0755) != 0 || close(output.descriptor) != 0) {
+    *error = std::strerror(errno);
+    output.descriptor = -1;
+    return false;
+  }
+  output.descriptor = -1;
+  if (rename(output.tempPath.c_str(), output.finalPath.c_str()) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  PendingTempPath[0] = 0;
+  output.tempPath.clear();
+  return true;
+}
+
+void AbandonOutput(PendingOutput& output) {
+  if (output.descriptor >= 0) close(output.descriptor);
+  output.descriptor = -1;
+  if (!output.tempPath.empty()) unlink(output.tempPath.c_str());
+  PendingTempPath[0] = 0;
+  output.tempPath.clear();
+}

@@ -1,0 +1,13 @@
+// --list and --verify: reading an installer back.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Prints the title, then one line per record: name, size, stored bytes, CRC.
+// Returns false with *error set on a malformed payload.
+bool ListInstaller(const std::string& path, std::FILE* out, std::string* error);
+// Decodes every chunk with the stub's decoder and checks every record's CRC
+// and size; prints one line per record. False with *error naming the first
+// fault (all records are still checked).
+bool VerifyInstaller(const std::string& path, std::FILE* out, std::string* error);

@@ -1,0 +1,171 @@
+// zerith-pack: builds a self-extracting installer from a directory, and lists
+// or verifies one.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "pack/host.h"
+#include "pack/inputs.h"
+#include "pack/inspect.h"
+#include "pack/installer_writer.h"
+#include "pack/stub.h"
+#include "payload/format.h"
+
+#ifndef ZERITH_VERSION
+#define ZERITH_VERSION "0"
+#endif
+
+namespace {
+
+constexpr const char* UsageText =
+    "Usage: zerith-pack [--title TEXT] [--stub FILE] [-o OUTPUT] [-j N] DIR\n"
+    "       zerith-pack --list INSTALLER\n"
+    "       zerith-pack --verify INSTALLER\n"
+    "\n"
+    "Builds a self-extracting installer from every regular file below DIR.\n"
+    "\n"
+    "  --title TEXT    product title shown by the installer (at most 79 bytes,\n"
+    "                  stored as given and shown in code page 437; default: DIR's name)\n"
+    "  --stub FILE     extractor program to start the installer with\n"
+    "                  (default: zerith-stub beside zerith-pack)\n"
+    "  -o OUTPUT       installer to write (default: DIR's name + \".run\")\n"
+    "  -j N            compress on N threads (default: all cores); the\n"
+    "                  installer is the same for any N\n"
+    "  --list          print an installer's title and records (name, size,\n"
+    "                  stored bytes, CRC)\n"
+    "  --verify        decode every record of an installer and check its CRC\n"
+    "  --help          print this help\n"
+    "  --version       print the version\n"
+    "\n"
+    "Files are stored as \\PATH\\BELOW\\DIR in byte order of those names, so the\n"
+    "same tree always gives the same installer. Limits: names of at most 40\n"
+    "characters, files under 2 GiB, no backslash inside a name. Symbolic links,\n"
+    "devices, sockets, fifos and empty directories cannot be stored: each is\n"
+    "reported and left out.\n";
+
+struct CommandLine {
+  std::string title;
+  bool hasTitle = false;
+  std::string stub;
+  std::string output;
+  std::string directory;
+  std::string list;
+  std::string verify;
+  int threads = 0;
+};
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "zerith-pack: %s\n", message.c_str());
+  return 1;
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "zerith-pack: %s\nTry 'zerith-pack --help'.\n", message.c_str());
+  return 2;
+}
+
+// 0 when parsed; otherwise the exit code (help and version exit 0 through -1).
+int ParseArguments(int argc, char** argv, CommandLine* line) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string* into) {
+      if (i + 1 >= argc) return false;
+      *into = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(UsageText, stdout);
+      return -1;
+    }
+    if (arg == "--version") {
+      std::printf("zerith-pack %s\n", ZERITH_VERSION);
+      return -1;
+    }
+    std::string text;
+    if (arg == "--title") {
+      if (!value(&line->title)) return UsageError("--title needs a value");
+      line->hasTitle = true;
+    } else if (arg == "--stub") {
+      if (!value(&line->stub)) return UsageError("--stub needs a file");
+    } else if (arg == "-o" || arg == "--output") {
+      if (!value(&line->output)) return UsageError(arg + " needs a file");
+    } else if (arg == "-j" || arg == "--threads") {
+      char* end = nullptr;
+      if (!value(&text)) return UsageError(arg + " needs a number");
+      const long n = std::strtol(text.c_str(), &end, 10);
+      if (*end != 0 || n < 1 || n > 1024) return UsageError("bad thread count: " + text);
+      line->threads = static_cast<int>(n);
+    } else if (arg == "--list") {
+      if (!value(&line->list)) return UsageError("--list needs an installer");
+    } else if (arg == "--verify") {
+      if (!value(&line->verify)) return UsageError("--verify needs an installer");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError("unknown option " + arg);
+    } else if (line->directory.empty()) {
+      line->directory = arg;
+    } else {
+      return UsageError("more than one directory given");
+    }
+  }
+  return 0;
+}
+
+std::string BaseName(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int Pack(const CommandLine& line) {
+  if (!IsDirectory(line.directory)) return Fail(line.directory + ": not a directory");
+  const std::string title = line.hasTitle ? line.title : BaseName(line.directory);
+  if (title.size() > size_t{TitleMaxLength})
+    return Fail("title is " + std::to_string(title.size()) + " characters, the limit is " +
+                std::to_string(TitleMaxLength));
+  InputList inputs;
+  std::string error;
+  if (!CollectInputs(line.directory, &inputs, &error)) return Fail(error);
+  for (const std::string& skipped : inputs.skipped)
+    std::fprintf(stderr, "zerith-pack: %s\n", skipped.c_str());
+  if (!inputs.errors.empty()) {
+    for (const std::string& e : inputs.errors) std::fprintf(stderr, "zerith-pack: %s\n", e.c_str());
+    return Fail("nothing written");
+  }
+  const std::string stubPath = line.stub.empty() ? ExecutableDirectory() + "/zerith-stub" : line.stub;
+  std::vector<uint8_t> stub;
+  if (!LoadStub(stubPath, &stub, &error)) return Fail(error);
+
+  PackOptions options;
+  options.title = title;
+  options.threads = line.threads > 0 ? line.threads
+                                     : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  options.progress = StandardErrorIsTerminal();
+  const std::string output = line.output.empty() ? BaseName(line.directory) + ".run" : line.output;
+  const auto start = std::chrono::steady_clock::now();
+  PackSummary summary;
+  if (!WriteInstaller(stub, inputs.files, options, output, &summary, &error)) return Fail(error);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr, "zerith-pack: %s: %zu files, %llu bytes in, %llu bytes out (%.1f%%), %.2f s\n",
+               output.c_str(), inputs.files.size(), static_cast<unsigned long long>(summary.bytesIn),
+               static_cast<unsigned long long>(summary.bytesOut),
+               summary.bytesIn ? 100.0 * double(summary.bytesOut) / double(summary.bytesIn) : 0.0,
+               seconds);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine line;
+  const int parsed = ParseArguments(argc, argv, &line);
+  if (parsed != 0) return parsed < 0 ? 0 : parsed;
+  std::string error;
+  if (!line.list.empty()) return ListInstaller(line.list, stdout, &error) ? 0 : Fail(error);
+  if (!line.verify.empty()) return VerifyInstaller(line.verify, stdout, &error) ? 0 : Fail(error);
+  if (line.directory.empty()) return UsageError("no directory given");
+  return Pack(line);
+}
