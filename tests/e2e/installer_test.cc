@@ -116,6 +116,46 @@ class InstallerTest : public TempDirTest {
   PtyProcess p;
 };
 
+TEST_F(InstallerTest, TheDestinationScreenGrowsAtItsPaceInColour) {
+  Start();
+  // The log area and the box grow in 63 steps of 15 ms; the first frame
+  // arrives before the first step.
+  ASSERT_FALSE(p.chunks.empty());
+  const int64_t drawnAfterMs = p.chunks.back().atMs - p.chunks.front().atMs;
+  EXPECT_GE(drawnAfterMs, 900);
+  EXPECT_LT(drawnAfterMs, 5000);
+
+  struct Expected {
+    int column, row, code, fg;
+  };
+  const Expected cells[] = {
+      {1, 1, 'E', 8},      // the title pattern in dark grey
+      {32, 3, 'P', 14},    // "Product Installer" in yellow
+      {28, 2, 223, 11},    // the banner's underline of upper half blocks
+      {14, 10, 196, 11},   // the log area's rules
+      {79, 19, 196, 11},
+      {16, 22, 218, 3},    // the box in cyan
+      {77, 22, 191, 3},
+      {16, 24, 192, 3},
+      {77, 24, 217, 3},
+      {23, 23, 176, 7},    // the field in light shade
+      {21, 22, 'w', 9},    // the label in light blue
+      {19, 22, '/', 15},
+  };
+  for (const Expected& e : cells) {
+    SCOPED_TRACE(testing::Message() << e.column << "," << e.row);
+    EXPECT_EQ(e.code, CellAt(p, e.column, e.row).code);
+    EXPECT_EQ(e.fg, CellAt(p, e.column, e.row).fg);
+    EXPECT_EQ(0, CellAt(p, e.column, e.row).bg);
+  }
+  EXPECT_EQ("where to extract", TextAt(p, 21, 22, 16));
+  EXPECT_EQ(17, p.screen.cursorColumn);
+  EXPECT_EQ(23, p.screen.cursorRow);
+  EXPECT_TRUE(p.screen.cursorVisible);
+  SendKeys(p, KeyEscape);
+  ExpectClosingScreen("Install aborted");
+}
+
 TEST_F(InstallerTest, EscapeAfterTypingAborts) {
   Start();
   SendKeys(p, "abc");

@@ -100,7 +100,9 @@ TEST_F(PackCli, VerifyFindsADamagedChunkAndListFindsACutPayload) {
   EXPECT_NE(0, verify.exitCode) << DescribeResult(verify);
   EXPECT_NE(std::string::npos, verify.err.find("\\BIN\\TOOL.EXE")) << verify.err;
   // The damaged record is reported, the others still check out.
-  EXPECT_NE(std::string::npos, verify.out.find("\\README.TXT                               ok")) << verify.out;
+  const size_t readme = verify.out.find("\\README.TXT ");
+  ASSERT_NE(std::string::npos, readme) << verify.out;
+  EXPECT_EQ(" ok\n", verify.out.substr(verify.out.find('\n', readme) - 3, 4)) << verify.out;
   EXPECT_EQ(0, Tool("--list", PathOf("damaged.run")).exitCode);
 
   ASSERT_TRUE(WriteWholeFile(PathOf("cut.run"), installer.substr(0, installer.size() - 5)));

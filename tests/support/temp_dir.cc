@@ -40,7 +40,7 @@ void TempDirTest::SetUp() {
       tag.begin(), tag.end(), [](char c) { return !std::isalnum(c & 0xFF); }, '-');
   // Short, and only characters the installer's line editor accepts, so that
   // end-to-end tests can type the path into a 60-character field.
-  temp = MakeTempDir(tag.substr(0, 12));
+  temp = MakeTempDir(tag.substr(0, 16));
   ASSERT_FALSE(temp.path.empty()) << "cannot make a temporary directory";
 }
 

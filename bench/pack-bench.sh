@@ -1,0 +1,43 @@
+#!/bin/sh
+# Packing speed and size of zerith-pack against the common compressors, on the
+# same files. Usage: bench/pack-bench.sh [BUILD_DIR] [CORPUS_DIR]
+# BUILD_DIR holds zerith-pack and zerith-stub (a Release build); CORPUS_DIR is
+# packed whole, and every regular file in it is fed to the other tools one by
+# one. The compressors run on one thread; zerith-pack on one and on all.
+set -eu
+build=${1:-build/pack-rel}
+corpus=${2:-/work/shared/corpus}
+work=$(mktemp -d /tmp/pack-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+now() { date +%s.%N; }
+files=$(find "$corpus" -type f | LC_ALL=C sort)
+input=0
+for f in $files; do input=$((input + $(stat -c %s "$f"))); done
+stub=$(stat -c %s "$build/zerith-stub")
+
+printf '%s\n' "corpus: $corpus, $(echo "$files" | wc -l) files, $input bytes"
+printf '%-16s %12s %8s %10s\n' tool bytes ratio 'MB/s'
+row() {  # name bytes seconds
+  awk -v n="$1" -v b="$2" -v s="$3" -v i="$input" \
+    'BEGIN { printf "%-16s %12d %8.4f %10.2f\n", n, b, b / i, i / s / 1e6 }'
+}
+
+for threads in 1 $(nproc); do
+  start=$(now)
+  "$build/zerith-pack" -j "$threads" --title Bench -o "$work/bench.run" "$corpus" 2>/dev/null
+  end=$(now)
+  size=$(($(stat -c %s "$work/bench.run") - stub))
+  row "zerith-pack -j$threads" "$size" "$(echo "$end - $start" | bc)"
+done
+
+for tool in "gzip -9" "lz4 -12" "zstd -19 --single-thread" "xz -6 -T1"; do
+  total=0
+  start=$(now)
+  for f in $files; do
+    n=$($tool -c < "$f" | wc -c)
+    total=$((total + n))
+  done
+  end=$(now)
+  row "${tool% -*T1}" "$total" "$(echo "$end - $start" | bc)"
+done
