@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds everything and runs every test: the sanitized build (AddressSanitizer
-# and UndefinedBehaviorSanitizer) and the release build with its static stub.
+# and UndefinedBehaviorSanitizer), the release build with its static stub, and
+# a short run of every fuzz target.
 set -e
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -11,3 +12,4 @@ ctest --preset test -j "$jobs"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+scripts/fuzz.sh 10

@@ -5,9 +5,10 @@
 namespace {
 
 constexpr uint32_t ReflectedPolynomial = 0xEDB88320;
-// Eight bytes per step: table k gives the effect of a byte followed by k zero
-// bytes, so eight lookups replace eight dependent byte steps.
-constexpr int Slices = 8;
+// Sixteen bytes per step: table k gives the effect of a byte followed by k
+// zero bytes, so sixteen independent lookups replace sixteen dependent byte
+// steps. The tables take 16 KiB.
+constexpr int Slices = 16;
 
 using CrcTables = std::array<std::array<uint32_t, 256>, Slices>;
 
@@ -38,12 +39,19 @@ inline uint32_t UpdateByte(uint32_t crc, uint8_t byte) {
   return (crc >> 8) ^ Tables[0][(crc ^ byte) & 0xFF];
 }
 
-inline uint32_t UpdateEight(uint32_t crc, const uint8_t* p) {
-  uint32_t low = crc ^ Load32(p);
-  uint32_t high = Load32(p + 4);
-  return Tables[7][low & 0xFF] ^ Tables[6][(low >> 8) & 0xFF] ^ Tables[5][(low >> 16) & 0xFF] ^
-         Tables[4][low >> 24] ^ Tables[3][high & 0xFF] ^ Tables[2][(high >> 8) & 0xFF] ^
-         Tables[1][(high >> 16) & 0xFF] ^ Tables[0][high >> 24];
+// Table 15 - i takes byte i of the step; the first four bytes are combined
+// with the running CRC.
+inline uint32_t UpdateSixteen(uint32_t crc, const uint8_t* p) {
+  uint32_t w0 = crc ^ Load32(p);
+  uint32_t w1 = Load32(p + 4);
+  uint32_t w2 = Load32(p + 8);
+  uint32_t w3 = Load32(p + 12);
+  return Tables[15][w0 & 0xFF] ^ Tables[14][(w0 >> 8) & 0xFF] ^ Tables[13][(w0 >> 16) & 0xFF] ^
+         Tables[12][w0 >> 24] ^ Tables[11][w1 & 0xFF] ^ Tables[10][(w1 >> 8) & 0xFF] ^
+         Tables[9][(w1 >> 16) & 0xFF] ^ Tables[8][w1 >> 24] ^ Tables[7][w2 & 0xFF] ^
+         Tables[6][(w2 >> 8) & 0xFF] ^ Tables[5][(w2 >> 16) & 0xFF] ^ Tables[4][w2 >> 24] ^
+         Tables[3][w3 & 0xFF] ^ Tables[2][(w3 >> 8) & 0xFF] ^ Tables[1][(w3 >> 16) & 0xFF] ^
+         Tables[0][w3 >> 24];
 }
 
 }  // namespace
@@ -51,7 +59,7 @@ inline uint32_t UpdateEight(uint32_t crc, const uint8_t* p) {
 uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, uint16_t count) {
   const uint8_t* end = bytes + count;
   while (end - bytes >= Slices) {
-    crc = UpdateEight(crc, bytes);
+    crc = UpdateSixteen(crc, bytes);
     bytes += Slices;
   }
   while (bytes < end) crc = UpdateByte(crc, *bytes++);

@@ -34,7 +34,8 @@ std::vector<uint8_t> ReadCorpusFile(const std::string& name) {
   if (!f) return bytes;
   uint8_t buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
   std::fclose(f);
   return bytes;
 }
@@ -47,8 +48,10 @@ TEST(CompressChunk, CorpusFilesRoundTrip) {
     if (bytes.empty()) GTEST_SKIP() << "corpus not found in " << ZERITH_CORPUS_DIR;
     // A few chunks from the start and from the middle keep the test quick.
     for (size_t start : {size_t{0}, bytes.size() / 2}) {
-      for (size_t at = start; at < bytes.size() && at < start + 4 * ChunkDataMax; at += ChunkDataMax) {
-        const uint16_t length = static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, bytes.size() - at));
+      for (size_t at = start; at < bytes.size() && at < start + 4 * ChunkDataMax;
+           at += ChunkDataMax) {
+        const uint16_t length =
+            static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, bytes.size() - at));
         ExpectRoundTrip(bytes.data() + at, length);
       }
     }
@@ -67,9 +70,12 @@ TEST(CompressChunk, ExtremesStayWithinTheBuffer) {
     const uint8_t* data;
     uint16_t length;
   } cases[] = {
-      {"no data", zeros.data(), 0},         {"one byte", noise.data(), 1},
-      {"incompressible", noise.data(), ChunkDataMax}, {"all zeros", zeros.data(), ChunkDataMax},
-      {"period 256", rising.data(), ChunkDataMax},    {"odd length", noise.data(), 4097},
+      {"no data", zeros.data(), 0},
+      {"one byte", noise.data(), 1},
+      {"incompressible", noise.data(), ChunkDataMax},
+      {"all zeros", zeros.data(), ChunkDataMax},
+      {"period 256", rising.data(), ChunkDataMax},
+      {"odd length", noise.data(), 4097},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,7 +84,8 @@ TEST(CompressChunk, ExtremesStayWithinTheBuffer) {
   // Incompressible data costs its literals, the preamble's run and the
   // control words: nothing is lost to a poor parse.
   uint8_t stream[ChunkBufferSize];
-  EXPECT_GE(3 + ChunkDataMax + 2 * ((ChunkDataMax + 16) / 16), CompressChunk(noise.data(), ChunkDataMax, stream));
+  EXPECT_GE(3 + ChunkDataMax + 2 * ((ChunkDataMax + 16) / 16),
+            CompressChunk(noise.data(), ChunkDataMax, stream));
 }
 
 }  // namespace

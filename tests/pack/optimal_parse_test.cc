@@ -1,5 +1,7 @@
 // The parse against an independent search over every item at every length and
 // offset, and the prices against the bytes the encoder writes.
+#include "pack/optimal_parse.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "pack/optimal_parse.h"
 #include "pack/stream_items.h"
 #include "payload/decompress.h"
 
@@ -73,7 +74,8 @@ std::vector<uint8_t> MakeBlock(std::mt19937& random, int n, int letters) {
     if (choice == 0 && block.size() > 3) {
       const size_t from = random() % block.size();
       const size_t count = 1 + random() % 40;
-      for (size_t i = 0; i < count && from + i < block.size(); ++i) block.push_back(block[from + i]);
+      for (size_t i = 0; i < count && from + i < block.size(); ++i)
+        block.push_back(block[from + i]);
     } else if (choice == 1) {
       block.insert(block.end(), 1 + random() % 30, static_cast<uint8_t>('a' + random() % letters));
     } else {
@@ -90,8 +92,8 @@ void ExpectOptimalAndExact(ParseScratch& scratch, const std::vector<uint8_t>& bl
   EXPECT_EQ(parsed.streamBytes, static_cast<int>(parsed.stream.size()));
   uint8_t output[ChunkBufferSize];
   bool malformed = true;
-  const uint16_t produced = DecompressChunk(parsed.stream.data(),
-                                            static_cast<uint16_t>(parsed.stream.size()), output, &malformed);
+  const uint16_t produced = DecompressChunk(
+      parsed.stream.data(), static_cast<uint16_t>(parsed.stream.size()), output, &malformed);
   EXPECT_FALSE(malformed);
   ASSERT_EQ(block.size(), produced);
   EXPECT_EQ(0, std::memcmp(block.data(), output, block.size()));
@@ -145,12 +147,14 @@ TEST(OptimalParse, EdgeBlocks) {
          return std::vector<uint8_t>(text.begin(), text.end());
        }()},
       {"longest run and one more", std::vector<uint8_t>(LongRunMax + 1, 9)},
-      {"period 3", [] {
+      {"period 3",
+       [] {
          std::vector<uint8_t> b;
          for (int i = 0; i < 700; ++i) b.push_back(static_cast<uint8_t>("abc"[i % 3]));
          return b;
        }()},
-      {"period 2 (offset 2 is not expressible)", [] {
+      {"period 2 (offset 2 is not expressible)",
+       [] {
          std::vector<uint8_t> b;
          for (int i = 0; i < 300; ++i) b.push_back(static_cast<uint8_t>("ab"[i % 2]));
          return b;
@@ -194,7 +198,8 @@ TEST(EncodeItems, WritesEachKindAndAControlWordPerSixteenItems) {
   ASSERT_EQ(static_cast<int>(sizeof expected), length);
   EXPECT_EQ(0, std::memcmp(expected, stream, sizeof expected));
 
-  const StreamItem longKinds[] = {{ItemKind::LongRun, ' ', 100, 0}, {ItemKind::LongCopy, 0, 40, 300}};
+  const StreamItem longKinds[] = {{ItemKind::LongRun, ' ', 100, 0},
+                                  {ItemKind::LongCopy, 0, 40, 300}};
   EXPECT_EQ(8, EncodeItems(longKinds, 2, stream));
   const uint8_t expectedLong[] = {0x00, 0xC0, 0x11, 0x05, 0x20, 0x29, 0x12, 0x18};
   EXPECT_EQ(0, std::memcmp(expectedLong, stream, sizeof expectedLong));

@@ -43,9 +43,11 @@ class PackCli : public TempDirTest {
 
 TEST_F(PackCli, SameTreeGivesTheSameInstallerOnAnyThreadCount) {
   MakeTree("tree");
-  const ProgramResult one = Pack({"--title", "Demo 1.0", "-j", "1", "-o", PathOf("one.run"), PathOf("tree")});
+  const ProgramResult one =
+      Pack({"--title", "Demo 1.0", "-j", "1", "-o", PathOf("one.run"), PathOf("tree")});
   ASSERT_EQ(0, one.exitCode) << DescribeResult(one);
-  const ProgramResult many = Pack({"--title", "Demo 1.0", "-j", "7", "-o", PathOf("many.run"), PathOf("tree")});
+  const ProgramResult many =
+      Pack({"--title", "Demo 1.0", "-j", "7", "-o", PathOf("many.run"), PathOf("tree")});
   ASSERT_EQ(0, many.exitCode) << DescribeResult(many);
   const std::string installer = ReadWholeFile(PathOf("one.run"));
   EXPECT_EQ(installer, ReadWholeFile(PathOf("many.run")));
@@ -78,7 +80,9 @@ TEST_F(PackCli, ListShowsTitleAndRecordsInByteOrder) {
   EXPECT_LT(empty, readme);
   EXPECT_LT(readme, lower);
   // An empty file: its 61-byte header and the 2-byte terminator, CRC 0.
-  EXPECT_NE(std::string::npos, list.out.find("\\EMPTY.DAT                                          0           63 00000000"))
+  EXPECT_NE(
+      std::string::npos,
+      list.out.find("\\EMPTY.DAT                                          0           63 00000000"))
       << list.out;
 
   const ProgramResult verify = Tool("--verify", PathOf("x.run"));
@@ -130,7 +134,9 @@ TEST_F(PackCli, RefusesBrokenLimitsAndBadStubsBeforeWriting) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"title of 80", {"--title", std::string(80, 'T'), "ok"}, "title is 80 characters, the limit is 79"},
+      {"title of 80",
+       {"--title", std::string(80, 'T'), "ok"},
+       "title is 80 characters, the limit is 79"},
       {"name of 41", {"long"}, "the limit is 40"},
       {"backslash in a name", {"slash"}, "A\\B.TXT: a name holding a backslash"},
       {"file of 2 GiB", {"big"}, "HUGE.BIN: 2147483648 bytes, files must be under 2 GiB"},
@@ -171,7 +177,8 @@ TEST_F(PackCli, LeavesOutWhatCannotBeStoredAndSaysSo) {
 TEST_F(PackCli, AFailedWriteLeavesNoInstaller) {
   MakeTree("tree");
   ProgramRun run;
-  run.child.argv = {ZERITH_PACK_PATH, "--stub", ZERITH_STUB_PATH, "-o", PathOf("x.run"), PathOf("tree")};
+  run.child.argv = {ZERITH_PACK_PATH, "--stub",      ZERITH_STUB_PATH, "-o",
+                    PathOf("x.run"),  PathOf("tree")};
   run.child.limits = {{LimitKind::FileSize, 4096}};
   run.child.ignoreFileSizeSignal = true;
   const ProgramResult result = RunProgram(run);

@@ -35,8 +35,8 @@ TEST(Crc32Update, LeavesTheCrcAloneForNoBytes) {
 
 TEST(Crc32Update, MatchesTheBytewiseTableOnRandomData) {
   std::mt19937 generator(11);
-  // Every remainder modulo the step width, odd start addresses, a full chunk
-  // and the largest count.
+  // Counts on both sides of the multi-byte step sizes, from an odd address,
+  // up to a whole chunk and the largest count.
   std::vector<size_t> sizes = {1, 7, 8, 9, 15, 16, 17, 31, 33, 100, 13884, 16384, 65535};
   for (size_t size : sizes) {
     SCOPED_TRACE(size);

@@ -149,6 +149,7 @@ struct TokenCase {
 // The smallest and largest count and offset of every token kind.
 std::vector<TokenCase> TokenRangeCases() {
   Bytes sixteen = BytesOf("ABCDEFGHIJKLMNOP");
+  Bytes near = RandomBytes(300, 3);
   Bytes far = RandomBytes(4098, 2);
   auto tail = [](const Bytes& history, size_t offset, size_t count) {
     auto from = history.end() - static_cast<ptrdiff_t>(offset);
@@ -160,12 +161,11 @@ std::vector<TokenCase> TokenRangeCases() {
       {"long run of 19", {}, {0x10, 0x00, 'y'}, Bytes(19, 'y')},
       {"long run of 4114", {}, {0x1F, 0xFF, 'y'}, Bytes(4114, 'y')},
       {"long copy of 16, offset 16", sixteen, {0x2D, 0x00, 0x00}, sixteen},
-      {"long copy of 271, offset 300", RandomBytes(300, 3), {0x29, 0x12, 0xFF}, {}},
+      {"long copy of 271, offset 300", near, {0x29, 0x12, 0xFF}, tail(near, 300, 271)},
       {"long copy of 200, offset 4098", far, {0x2F, 0xFF, 0xB8}, tail(far, 4098, 200)},
       {"short copy of 3, offset 4098", far, {0x3F, 0xFF}, tail(far, 4098, 3)},
       {"short copy of 15, offset 4097", far, {0xFE, 0xFF}, tail(far, 4097, 15)},
   };
-  cases[5].produced = tail(cases[5].history, 300, 271);
   // Short copies of every count, from the offset equal to the count (the
   // nearest that does not overlap) and from offset 16.
   for (int count = 3; count <= 15; ++count) {

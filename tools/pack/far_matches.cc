@@ -60,8 +60,7 @@ void InsertFar(ParseScratch& s, const uint8_t* t, int n, int x, int lowest) {
   int aboveLength = 0;
   const int limit = std::min(LongCopyMax, n - x);
   while (node != NoPosition && node >= lowest) {
-    const int length =
-        CommonLength(t + node, t + x, std::min(belowLength, aboveLength), limit);
+    const int length = CommonLength(t + node, t + x, std::min(belowLength, aboveLength), limit);
     if (length >= LongCopyMax) {
       *belowSlot = s.farLeft[node];
       *aboveSlot = s.farRight[node];
@@ -92,8 +91,7 @@ void SearchFar(ParseScratch& s, const uint8_t* t, int n, int p, int lowest) {
   int bestOffset = 0;
   uint16_t node = s.farRoot[Hash3(t + p)];
   while (node != NoPosition && node >= lowest) {
-    const int length =
-        CommonLength(t + node, t + p, std::min(belowLength, aboveLength), limit);
+    const int length = CommonLength(t + node, t + p, std::min(belowLength, aboveLength), limit);
     if (length > best) {
       best = length;
       bestOffset = p - node;

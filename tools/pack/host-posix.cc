@@ -1,5 +1,3 @@
-#include "pack/host.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include "pack/host.h"
 
 namespace {
 
@@ -81,7 +81,9 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StandardErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

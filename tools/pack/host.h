@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
-enum class EntryKind : uint8_t { RegularFile, Directory, SymbolicLink, Device, Socket, Fifo, Other };
+enum class EntryKind : uint8_t {
+  RegularFile,
+  Directory,
+  SymbolicLink,
+  Device,
+  Socket,
+  Fifo,
+  Other
+};
 
 struct TreeEntry {
   std::string relative;  // components below the root, joined with '/'

@@ -36,7 +36,8 @@ bool StoredNameOf(const std::string& relative, std::string* name) {
 
 bool HasEntryBelow(const std::vector<TreeEntry>& entries, size_t index) {
   const std::string prefix = entries[index].relative + "/";
-  return index + 1 < entries.size() && entries[index + 1].relative.compare(0, prefix.size(), prefix) == 0;
+  return index + 1 < entries.size() &&
+         entries[index + 1].relative.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ bool TakeRecord(PayloadCursor& cursor, bool decode, RecordFacts* facts) {
 
 bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) {
   Installer installer;
-  if (!OpenInstaller(path, &installer, error) || !TakeTitle(installer, path, out, error)) return false;
+  if (!OpenInstaller(path, &installer, error) || !TakeTitle(installer, path, out, error))
+    return false;
   std::fprintf(out, "%-40s %12s %12s %8s\n", "name", "size", "stored", "crc");
   while (!AtPayloadEnd(installer.cursor)) {
     RecordFacts facts;
@@ -116,7 +117,8 @@ bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) 
 
 bool VerifyInstaller(const std::string& path, std::FILE* out, std::string* error) {
   Installer installer;
-  if (!OpenInstaller(path, &installer, error) || !TakeTitle(installer, path, out, error)) return false;
+  if (!OpenInstaller(path, &installer, error) || !TakeTitle(installer, path, out, error))
+    return false;
   int records = 0;
   int bad = 0;
   while (!AtPayloadEnd(installer.cursor)) {

@@ -72,7 +72,8 @@ void AppendRecord(const std::string& storedName, const uint8_t* data, size_t siz
   header.name = ScrambleText(TextOfString(storedName));
   uint32_t crc = 0;
   for (size_t at = 0; at < size; at += ChunkDataMax)
-    crc = Crc32Update(crc, data + at, static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, size - at)));
+    crc = Crc32Update(crc, data + at,
+                      static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, size - at)));
   header.crc = crc;
   header.size = static_cast<int32_t>(size);
   header.reserved = 0;
@@ -115,8 +116,8 @@ bool ReadBatch(const std::vector<InputFile>& files, size_t begin, size_t end, Ba
     }
     batch->firstJob.push_back(batch->jobs.size());
     for (size_t at = 0; at < bytes.size(); at += ChunkDataMax)
-      batch->jobs.push_back({bytes.data() + at,
-                             static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, bytes.size() - at))});
+      batch->jobs.push_back({bytes.data() + at, static_cast<uint16_t>(std::min<size_t>(
+                                                    ChunkDataMax, bytes.size() - at))});
   }
   batch->firstJob.push_back(batch->jobs.size());
   return true;

@@ -134,14 +134,16 @@ int Pack(const CommandLine& line) {
     for (const std::string& e : inputs.errors) std::fprintf(stderr, "zerith-pack: %s\n", e.c_str());
     return Fail("nothing written");
   }
-  const std::string stubPath = line.stub.empty() ? ExecutableDirectory() + "/zerith-stub" : line.stub;
+  const std::string stubPath =
+      line.stub.empty() ? ExecutableDirectory() + "/zerith-stub" : line.stub;
   std::vector<uint8_t> stub;
   if (!LoadStub(stubPath, &stub, &error)) return Fail(error);
 
   PackOptions options;
   options.title = title;
-  options.threads = line.threads > 0 ? line.threads
-                                     : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  options.threads = line.threads > 0
+                        ? line.threads
+                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   options.progress = StandardErrorIsTerminal();
   const std::string output = line.output.empty() ? BaseName(line.directory) + ".run" : line.output;
   const auto start = std::chrono::steady_clock::now();
@@ -149,11 +151,11 @@ int Pack(const CommandLine& line) {
   if (!WriteInstaller(stub, inputs.files, options, output, &summary, &error)) return Fail(error);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "zerith-pack: %s: %zu files, %llu bytes in, %llu bytes out (%.1f%%), %.2f s\n",
-               output.c_str(), inputs.files.size(), static_cast<unsigned long long>(summary.bytesIn),
-               static_cast<unsigned long long>(summary.bytesOut),
-               summary.bytesIn ? 100.0 * double(summary.bytesOut) / double(summary.bytesIn) : 0.0,
-               seconds);
+  std::fprintf(
+      stderr, "zerith-pack: %s: %zu files, %llu bytes in, %llu bytes out (%.1f%%), %.2f s\n",
+      output.c_str(), inputs.files.size(), static_cast<unsigned long long>(summary.bytesIn),
+      static_cast<unsigned long long>(summary.bytesOut),
+      summary.bytesIn ? 100.0 * double(summary.bytesOut) / double(summary.bytesIn) : 0.0, seconds);
   return 0;
 }
 

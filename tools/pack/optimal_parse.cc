@@ -16,11 +16,11 @@
 // fit, or leaves a 1-byte literal (one byte fewer) if 2 fit. Neither the bytes
 // nor the item count grow, so some optimal parse has every item at its kind's
 // longest, or one shorter when a 3-byte item follows.
+#include "pack/optimal_parse.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-
-#include "pack/optimal_parse.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ constexpr int MaxCandidates = 9;
 // Lane j of each group holds offset top - j; the padding lanes hold 0.
 constexpr int ByteLaneTop = 255;
 constexpr int WordLaneTop = NearOffsetMax;
-static_assert(NearByteLanes == 256 && NearWordLanes == 16 && WordLaneTop - (NearWordLanes - 2) == ByteLaneTop + 1);
+static_assert(NearByteLanes == 256 && NearWordLanes == 16 &&
+              WordLaneTop - (NearWordLanes - 2) == ByteLaneTop + 1);
 
 struct LaneOffsetTable {
   uint8_t byteOffset[NearByteLanes];
@@ -142,14 +143,14 @@ void BackwardPass(ParseScratch& s, const uint8_t* t, int n) {
 
     Candidate options[MaxCandidates];
     const int count = Candidates(s, p, options);
-    uint16_t cost[ItemsPerControlWord];
-    std::fill(std::begin(cost), std::end(cost), 0xFFFF);
+    int16_t cost[ItemsPerControlWord];
+    std::fill(std::begin(cost), std::end(cost), INT16_MAX);
     for (int i = 0; i < count; ++i) {
-      const uint16_t* next = s.rest[p + options[i].count];
+      const int16_t* next = s.rest[p + options[i].count];
       for (int k = 0; k < ItemsPerControlWord; ++k)
-        cost[k] = std::min<uint16_t>(cost[k], static_cast<uint16_t>(next[k] + options[i].bytes));
+        cost[k] = std::min<int16_t>(cost[k], static_cast<int16_t>(next[k] + options[i].bytes));
     }
-    cost[0] = static_cast<uint16_t>(cost[0] + ControlWordBytes);
+    cost[0] = static_cast<int16_t>(cost[0] + ControlWordBytes);
     for (int k = 0; k < ItemsPerControlWord; ++k)
       s.rest[p][k] = cost[(k + 1) % ItemsPerControlWord];
   }

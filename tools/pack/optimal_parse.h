@@ -10,28 +10,29 @@ constexpr int BlockMax = ChunkBufferSize;
 // The near offsets CopyOffsetMin..NearOffsetMax are scanned one by one, the
 // far ones found through hash chains.
 constexpr int NearOffsetMax = LongCopyMax - 1;  // 270: below it a copy may overlap
-constexpr int NearByteLanes = 256;  // offsets 3 to 255, padded
-constexpr int NearWordLanes = 16;   // offsets 256 to 270, padded
-constexpr int BlockPadFront = 272;  // the near scan reads NearOffsetMax back
+constexpr int NearByteLanes = 256;              // offsets 3 to 255, padded
+constexpr int NearWordLanes = 16;               // offsets 256 to 270, padded
+constexpr int BlockPadFront = 272;              // the near scan reads NearOffsetMax back
 constexpr int BlockPadBack = 16;                // word compares and the near scan
 constexpr int FarHashBits = 14;
 
 // Working memory of one parse, about 0.9 MB: one per thread, reused.
 struct ParseScratch {
   uint8_t block[BlockPadFront + BlockMax + BlockPadBack];
-  uint16_t runLength[BlockMax];  // equal bytes from here on, this one included
+  uint16_t runLength[BlockMax];        // equal bytes from here on, this one included
   uint16_t farRoot[1 << FarHashBits];  // the newest far position per tree
   uint16_t farLeft[BlockMax];          // older positions with smaller suffixes
   uint16_t farRight[BlockMax];         // older positions with larger suffixes
-  uint16_t farLength[BlockMax];  // longest copy at offsets above NearOffsetMax
+  uint16_t farLength[BlockMax];        // longest copy at offsets above NearOffsetMax
   uint16_t farOffset[BlockMax];
   uint16_t copyLength[BlockMax];  // longest valid copy at any offset, 0 if none
   uint16_t copyOffset[BlockMax];
-  uint8_t nearByteMatch[NearByteLanes];  // lane j: match length at offset 255 - j
+  uint8_t nearByteMatch[NearByteLanes];   // lane j: match length at offset 255 - j
   uint16_t nearWordMatch[NearWordLanes];  // lane j: match length at offset 270 - j
   // rest[p][k]: fewest bytes for block[p..n) when (k + 1) mod 16 items came
-  // before p. Stored rotated so that one lane-wise minimum serves all states.
-  uint16_t rest[BlockMax + 1][ItemsPerControlWord];
+  // before p. Stored rotated so that one lane-wise minimum serves all states;
+  // signed, since no cost reaches 2^15 and signed minima are cheaper.
+  int16_t rest[BlockMax + 1][ItemsPerControlWord];
   StreamItem items[BlockMax];
 };
 
@@ -41,7 +42,9 @@ struct ParseScratch {
 // length, which no other valid stream for the block undercuts.
 int ParseBlock(ParseScratch& scratch, int n, int* streamBytes);
 // Where the block to parse goes.
-inline uint8_t* BlockData(ParseScratch& scratch) { return scratch.block + BlockPadFront; }
+inline uint8_t* BlockData(ParseScratch& scratch) {
+  return scratch.block + BlockPadFront;
+}
 
 // For every position, the longest copy at offsets NearOffsetMax + 1 to
 // CopyOffsetMax (at most LongCopyMax, 0 if under ShortCopyMin) into
