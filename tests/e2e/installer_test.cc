@@ -70,6 +70,11 @@ class InstallerTest : public TempDirTest {
     ASSERT_TRUE(ready) << DumpScreen(p);
   }
 
+  void TypeDestination(const std::string& typed) {
+    SendKeys(p, typed);
+    SendKeys(p, KeyEnter);
+  }
+
   void Answer(const std::string& key) {
     ASSERT_TRUE(WaitForText(p, "Directory does not exist! create it? [Y/n] ", RunTimeoutMs))
         << DumpScreen(p);
@@ -178,8 +183,7 @@ class ExistingDestinationTest : public InstallerTest,
 TEST_P(ExistingDestinationTest, ExtractsWithOneBackslashAdded) {
   ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0755));
   Start();
-  SendKeys(p, DosPath(temp.path) + GetParam());
-  SendKeys(p, KeyEnter);
+  TypeDestination(DosPath(temp.path) + GetParam());
   FinishExtraction();
   // The first status line: the end of the target path, the size, a full bar.
   const std::string target = DosPath(temp.path) + "\\dest\\README.TXT";
@@ -199,8 +203,7 @@ class CreateOnYesTest : public InstallerTest, public testing::WithParamInterface
 
 TEST_P(CreateOnYesTest, CreatesTheMissingNestedDirectory) {
   Start();
-  SendKeys(p, DosPath(temp.path) + "\\new\\sub");
-  SendKeys(p, KeyEnter);
+  TypeDestination(DosPath(temp.path) + "\\new\\sub");
   Answer(GetParam());
   FinishExtraction();
   ExpectClosingScreen("All Done!");
@@ -211,8 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, CreateOnYesTest, testing::Values("Y", "y", "J", "
 
 TEST_F(InstallerTest, DecliningTheCreationAbortsAndCreatesNothing) {
   Start();
-  SendKeys(p, DosPath(temp.path) + "\\new\\sub");
-  SendKeys(p, KeyEnter);
+  TypeDestination(DosPath(temp.path) + "\\new\\sub");
   Answer("n");
   ExpectClosingScreen("Install aborted");
   struct stat st;
@@ -221,8 +223,7 @@ TEST_F(InstallerTest, DecliningTheCreationAbortsAndCreatesNothing) {
 
 TEST_F(InstallerTest, ARelativePathIsCreatedBelowTheWorkingDirectory) {
   Start();
-  SendKeys(p, "rel\\sub");
-  SendKeys(p, KeyEnter);
+  TypeDestination("rel\\sub");
   Answer("y");
   FinishExtraction();
   ExpectClosingScreen("All Done!");
@@ -232,8 +233,7 @@ TEST_F(InstallerTest, ARelativePathIsCreatedBelowTheWorkingDirectory) {
 TEST_F(InstallerTest, ALeadingBackslashStartsAtTheRootOfTheDrive) {
   ASSERT_EQ(0, mkdir(PathOf("rooted").c_str(), 0755));
   Start();
-  SendKeys(p, DosPath(temp.path).substr(2) + "\\rooted");
-  SendKeys(p, KeyEnter);
+  TypeDestination(DosPath(temp.path).substr(2) + "\\rooted");
   FinishExtraction();
   ExpectClosingScreen("All Done!");
   ExpectFilesIn("rooted");
@@ -242,8 +242,7 @@ TEST_F(InstallerTest, ALeadingBackslashStartsAtTheRootOfTheDrive) {
 TEST_F(InstallerTest, AProbeFileInTheDirectoryIsAnInternalError) {
   ASSERT_TRUE(WriteWholeFile(PathOf("dest/T%E%S%T"), ""));
   Start();
-  SendKeys(p, DosPath(temp.path) + "\\dest");
-  SendKeys(p, KeyEnter);
+  TypeDestination(DosPath(temp.path) + "\\dest");
   ExpectClosingScreen("Internal error at 0001:0");
   EXPECT_EQ((std::vector<std::string>{"T%E%S%T"}), ListTree(PathOf("dest")));
 }
@@ -251,8 +250,7 @@ TEST_F(InstallerTest, AProbeFileInTheDirectoryIsAnInternalError) {
 TEST_F(InstallerTest, AProbeFileAboveTheMissingPartStopsTheCreation) {
   ASSERT_TRUE(WriteWholeFile(PathOf("mid/T%E%S%T"), ""));
   Start();
-  SendKeys(p, DosPath(temp.path) + "\\mid\\new");
-  SendKeys(p, KeyEnter);
+  TypeDestination(DosPath(temp.path) + "\\mid\\new");
   Answer("y");
   ExpectClosingScreen("Internal error at 0002:0");
   EXPECT_EQ((std::vector<std::string>{"T%E%S%T"}), ListTree(PathOf("mid")));
@@ -261,11 +259,26 @@ TEST_F(InstallerTest, AProbeFileAboveTheMissingPartStopsTheCreation) {
 TEST_F(InstallerTest, AFileInTheWayCannotBeMadeADirectory) {
   ASSERT_TRUE(WriteWholeFile(PathOf("blocker"), "x"));
   Start();
-  SendKeys(p, DosPath(temp.path) + "\\blocker\\sub");
-  SendKeys(p, KeyEnter);
+  TypeDestination(DosPath(temp.path) + "\\blocker\\sub");
   Answer("y");
   ExpectClosingScreen("Error Making directory " + DosPath(temp.path) + "\\blocker\\");
   EXPECT_EQ("x", ReadWholeFile(PathOf("blocker")));
+}
+
+TEST_F(InstallerTest, APayloadCutInsideARecordStopsWithRunTimeError100) {
+  std::string bytes = ReadWholeFile(installer);
+  ASSERT_TRUE(WriteWholeFile(installer, bytes.substr(0, bytes.size() - 1000)));
+  ASSERT_EQ(0, chmod(installer.c_str(), 0755));
+  ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0755));
+  Start();
+  TypeDestination(DosPath(temp.path) + "\\dest");
+  int code = -1;
+  ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
+  EXPECT_EQ(100, code);
+  EXPECT_NE(std::string::npos, p.transcript.find("Runtime error 100 at 0000:0000.\n"));
+  // The status lines stay on the screen above the message.
+  EXPECT_NE(std::string::npos, TextAt(p, 15, 11, 29).find("README.TXT"));
+  EXPECT_TRUE(p.screen.cursorVisible);
 }
 
 TEST_F(InstallerTest, APipedInputThatEndsEarlyAborts) {
