@@ -1,10 +1,13 @@
 #!/bin/sh
 # Packing speed and size of zerith-pack against the common compressors, on the
-# same files. Usage: bench/pack-bench.sh [BUILD_DIR] [CORPUS_DIR]
+# same files. Usage: bench/pack-bench.sh [--quick] [BUILD_DIR] [CORPUS_DIR]
+# --quick runs only zerith-pack on one thread and lz4 -12, side by side.
 # BUILD_DIR holds zerith-pack and zerith-stub (a Release build); CORPUS_DIR is
 # packed whole, and every regular file in it is fed to the other tools one by
 # one. The compressors run on one thread; zerith-pack on one and on all.
 set -eu
+quick=0
+if [ "${1:-}" = --quick ]; then quick=1; shift; fi
 build=${1:-build/pack-rel}
 corpus=${2:-/work/shared/corpus}
 work=$(mktemp -d /tmp/pack-bench-XXXXXX)
@@ -23,7 +26,10 @@ row() {  # name bytes seconds
     'BEGIN { printf "%-16s %12d %8.4f %10.2f\n", n, b, b / i, i / s / 1e6 }'
 }
 
-for threads in 1 $(nproc); do
+threads_list="1 $(nproc)"
+if [ $quick = 1 ]; then threads_list=1; fi
+
+for threads in $threads_list; do
   start=$(now)
   "$build/zerith-pack" -j "$threads" --title Bench -o "$work/bench.run" "$corpus" 2>/dev/null
   end=$(now)
@@ -31,13 +37,20 @@ for threads in 1 $(nproc); do
   row "zerith-pack -j$threads" "$size" "$(echo "$end - $start" | bc)"
 done
 
-for tool in "gzip -9" "lz4 -12" "zstd -19 --single-thread" "xz -6 -T1"; do
+compressor() {  # the command line, as words
   total=0
   start=$(now)
   for f in $files; do
-    n=$($tool -c < "$f" | wc -c)
+    n=$("$@" -c < "$f" | wc -c)
     total=$((total + n))
   done
   end=$(now)
-  row "${tool% -*T1}" "$total" "$(echo "$end - $start" | bc)"
-done
+  row "$1 $2" "$total" "$(echo "$end - $start" | bc)"
+}
+
+if [ $quick = 0 ]; then compressor gzip -9; fi
+compressor lz4 -12
+if [ $quick = 0 ]; then
+  compressor zstd -19 --single-thread
+  compressor xz -6 -T1
+fi

@@ -1,25 +1,29 @@
 #include "payload/decompress.h"
 
-#include <bit>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
 namespace {
 
-// The control bits of a group sit left-aligned in 32 bits with a marker bit
-// below the sixteenth: the leading zero count is the number of literals up to
-// the next token, and a word holding only the marker is a used-up group.
-constexpr uint32_t GroupMarker = 0x8000;
-constexpr uint32_t GroupUsedUp = 0x80000000;
+constexpr int GroupItems = 16;
+// Bit i of a group's token mask is item i's control bit, so the next token
+// is the lowest set bit: the trailing zero count has no false dependence on
+// its output register, which the leading zero count (bsr) has. The marker
+// above the items ends the literals of a group with no token left.
+constexpr uint32_t GroupMarker = 1u << GroupItems;
 
 // Fast paths move whole 16-byte blocks and let the surplus land past the
 // item, inside the buffer, where later items overwrite it.
 constexpr int WideMove = 16;
+constexpr int ShortRunMax = 18;
 constexpr int LongCopyMax = 271;
-constexpr int WideRoom = LongCopyMax + WideMove;
+// While this much room is left, a short run, a copy's blocks and a literal
+// block all fit.
+constexpr int FastRoom = LongCopyMax + WideMove;
 // The most a step of the fast loop reads: a control word, sixteen literals
 // and a three-byte token.
-constexpr int FastStepInput = 2 + 16 + 3;
+constexpr int FastStepInput = 2 + GroupItems + 3;
 
 enum class Step { Go, End, Malformed };
 
@@ -29,14 +33,26 @@ struct Decoder {
   uint8_t* out;          // next output byte
   uint8_t* outStart;
   uint8_t* outEnd;  // outStart + ChunkBufferSize
-  uint32_t bits;    // control bits not yet used, left-aligned, then the marker
+  uint32_t tokens;  // the group's token bits not yet used, then the marker
+  int next;         // the group's next item; GroupItems once it is used up
 };
 
-inline ptrdiff_t InputLeft(const Decoder& d) {
-  return d.inEnd - d.in;
+constexpr std::array<uint8_t, 256> MakeBitReversal() {
+  std::array<uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    for (int bit = 0; bit < 8; ++bit) table[i] |= ((i >> bit) & 1) << (7 - bit);
+  }
+  return table;
 }
-inline ptrdiff_t RoomLeft(const Decoder& d) {
-  return d.outEnd - d.out;
+constexpr std::array<uint8_t, 256> BitReversal = MakeBitReversal();
+
+// The control word is little-endian and its bit 15 belongs to item 0.
+inline uint32_t TokenMask(const uint8_t* word) {
+  return BitReversal[word[1]] | uint32_t{BitReversal[word[0]]} << 8 | GroupMarker;
+}
+
+inline int LowestBit(uint32_t mask) {
+  return __builtin_ctz(mask);  // the marker keeps the mask nonzero
 }
 
 // Loads all 16 bytes before storing any, so it also serves copies whose
@@ -45,11 +61,103 @@ inline void Move16(uint8_t* to, const uint8_t* from) {
   std::memmove(to, from, WideMove);
 }
 
+// A copy may neither reach before the output's start nor overlap its
+// destination (offset >= count), so a block move equals a byte-by-byte copy.
+inline bool CopyFits(const uint8_t* out, const Decoder& d, int offset, int count) {
+  return offset <= out - d.outStart && offset >= count && count <= d.outEnd - out;
+}
+
+// With FastRoom left, the blocks of any copy fit in the buffer.
+inline void MoveCopyBlocks(uint8_t* out, const uint8_t* from, int count) {
+  Move16(out, from);
+  for (int done = WideMove; done < count; done += WideMove) Move16(out + done, from + done);
+}
+
+[[gnu::noinline]] uint8_t* FillLongRun(uint8_t* out, int count, uint8_t value) {
+  std::memset(out, value, static_cast<size_t>(count));
+  return out + count;
+}
+
+// While a whole step's input is there and FastRoom is left, neither the end
+// test nor the literal and short-item bounds can fail, which leaves the
+// copies' offsets and the long runs' counts to check.
+Step DecodeFast(Decoder& d) {
+  const uint8_t* in = d.in;
+  uint8_t* out = d.out;
+  uint32_t tokens = d.tokens;
+  int next = d.next;
+  Step step = Step::Go;
+  while (d.inEnd - in >= FastStepInput && d.outEnd - out >= FastRoom) {
+    if (next == GroupItems) {
+      tokens = TokenMask(in);
+      in += 2;
+      next = 0;
+    }
+    int token = LowestBit(tokens);
+    int literals = token - next;
+    std::memcpy(out, in, WideMove);
+    in += literals;
+    out += literals;
+    if (token == GroupItems) {
+      next = GroupItems;
+      continue;
+    }
+    tokens &= tokens - 1;
+    next = token + 1;
+    const uint8_t* t = in;
+    int high = t[0] >> 4;
+    int offset = (t[0] & 15) + 16 * t[1] + 3;
+    if (high >= 3) {
+      // A short copy's count is at most 15: one block moves it.
+      if (offset > out - d.outStart || offset < high) {
+        step = Step::Malformed;
+        break;
+      }
+      Move16(out, out - offset);
+      out += high;
+      in += 2;
+    } else if (high == 2) {
+      int count = t[2] + 16;
+      if (offset > out - d.outStart || offset < count) {
+        step = Step::Malformed;
+        break;
+      }
+      MoveCopyBlocks(out, out - offset, count);
+      out += count;
+      in += 3;
+    } else if (high == 0) {
+      std::memset(out, t[1], ShortRunMax);
+      out += (t[0] & 15) + 3;
+      in += 2;
+    } else {
+      int count = offset + 16;  // N + 16 X + 19
+      if (count > d.outEnd - out) {
+        step = Step::Malformed;
+        break;
+      }
+      out = FillLongRun(out, count, t[2]);
+      in += 3;
+    }
+  }
+  d.in = in;
+  d.out = out;
+  d.tokens = tokens;
+  d.next = next;
+  return step;
+}
+
+inline ptrdiff_t InputLeft(const Decoder& d) {
+  return d.inEnd - d.in;
+}
+inline ptrdiff_t RoomLeft(const Decoder& d) {
+  return d.outEnd - d.out;
+}
+
 inline Step ReadControlWord(Decoder& d) {
   if (InputLeft(d) < 2) return Step::Malformed;
-  uint32_t word = d.in[0] | uint32_t{d.in[1]} << 8;
+  d.tokens = TokenMask(d.in);
+  d.next = 0;
   d.in += 2;
-  d.bits = word << 16 | GroupMarker;
   // The end test comes before the control word, so a word with no item
   // after it would take its first item from beyond the stream.
   return d.in == d.inEnd ? Step::Malformed : Step::Go;
@@ -57,106 +165,63 @@ inline Step ReadControlWord(Decoder& d) {
 
 // Copies up to `count` literal items; the stream may end after any of them.
 inline Step CopyLiterals(Decoder& d, int count) {
-  d.bits <<= count;
-  if (InputLeft(d) >= WideMove && RoomLeft(d) >= WideMove) {
-    std::memcpy(d.out, d.in, WideMove);
-    d.in += count;
-    d.out += count;
-    return Step::Go;
-  }
   ptrdiff_t available = InputLeft(d) < count ? InputLeft(d) : count;
   ptrdiff_t fitting = available < RoomLeft(d) ? available : RoomLeft(d);
   std::memcpy(d.out, d.in, static_cast<size_t>(fitting));
   d.in += fitting;
   d.out += fitting;
-  if (fitting < available) return Step::Malformed;
-  return available < count ? Step::End : Step::Go;
+  d.next += static_cast<int>(fitting);
+  return fitting < available ? Step::Malformed : Step::Go;
 }
 
 inline Step FillRun(Decoder& d, int count, uint8_t value) {
   if (count > RoomLeft(d)) return Step::Malformed;
-  if (count <= 2 * WideMove && RoomLeft(d) >= 2 * WideMove) {
-    std::memset(d.out, value, 2 * WideMove);
-  } else {
-    std::memset(d.out, value, static_cast<size_t>(count));
-  }
+  std::memset(d.out, value, static_cast<size_t>(count));
   d.out += count;
   return Step::Go;
 }
 
-// A copy may neither reach before the output's start nor overlap its
-// destination (offset >= count), so a block move equals a byte-by-byte copy.
-inline bool CopyFits(const Decoder& d, int offset, int count) {
-  return offset <= d.out - d.outStart && offset >= count && count <= RoomLeft(d);
-}
-
 inline Step MoveCopy(Decoder& d, int offset, int count) {
-  if (!CopyFits(d, offset, count)) return Step::Malformed;
-  const uint8_t* from = d.out - offset;
-  if (RoomLeft(d) >= WideRoom) {
-    Move16(d.out, from);
-    for (int done = WideMove; done < count; done += WideMove) Move16(d.out + done, from + done);
-  } else {
-    std::memmove(d.out, from, static_cast<size_t>(count));
-  }
+  if (!CopyFits(d.out, d, offset, count)) return Step::Malformed;
+  std::memmove(d.out, d.out - offset, static_cast<size_t>(count));
   d.out += count;
   return Step::Go;
 }
 
 // Token kinds by the high half H of the first byte: 0 short run, 1 long run,
 // 2 long copy, 3 to 15 a short copy of H bytes.
-[[gnu::always_inline]] inline Step DecodeToken(Decoder& d) {
-  d.bits <<= 1;
+Step DecodeToken(Decoder& d) {
+  d.tokens &= d.tokens - 1;
+  d.next += 1;
   const uint8_t* t = d.in;
   int high = t[0] >> 4;
   int low = t[0] & 15;
-  if (high >= 2) {
-    int size = high == 2 ? 3 : 2;
-    if (InputLeft(d) < size) return Step::Malformed;
-    d.in += size;
-    int count = high == 2 ? t[2] + 16 : high;
-    return MoveCopy(d, low + 16 * t[1] + 3, count);
+  int size = high == 1 || high == 2 ? 3 : 2;
+  if (InputLeft(d) < size) return Step::Malformed;
+  d.in += size;
+  switch (high) {
+    case 0:
+      return FillRun(d, low + 3, t[1]);
+    case 1:
+      return FillRun(d, low + 16 * t[1] + 19, t[2]);
+    case 2:
+      return MoveCopy(d, low + 16 * t[1] + 3, t[2] + 16);
+    default:
+      return MoveCopy(d, low + 16 * t[1] + 3, high);
   }
-  if (high == 0) {
-    if (InputLeft(d) < 2) return Step::Malformed;
-    d.in += 2;
-    return FillRun(d, low + 3, t[1]);
-  }
-  if (InputLeft(d) < 3) return Step::Malformed;
-  d.in += 3;
-  return FillRun(d, low + 16 * t[1] + 19, t[2]);
 }
 
-// While a whole step's input is there and sixteen literals fit, neither the
-// end test nor the literal bounds can fail, which leaves the tokens' checks.
-Step DecodeFast(Decoder& d) {
-  while (InputLeft(d) >= FastStepInput && RoomLeft(d) >= WideMove) {
-    // Refilled without a branch: where a group ends is hard to predict.
-    bool usedUp = d.bits == GroupUsedUp;
-    uint32_t refill = (d.in[0] | uint32_t{d.in[1]} << 8) << 16 | GroupMarker;
-    d.bits = usedUp ? refill : d.bits;
-    d.in += usedUp ? 2 : 0;
-    int literals = std::countl_zero(d.bits);
-    std::memcpy(d.out, d.in, WideMove);
-    d.in += literals;
-    d.out += literals;
-    d.bits <<= literals;
-    if (d.bits == GroupUsedUp) continue;
-    Step step = DecodeToken(d);
-    if (step != Step::Go) return step;
-  }
-  return Step::Go;
-}
-
+// Item by item with every bound tested, for the end of the stream and the
+// end of the buffer.
 Step DecodeCareful(Decoder& d) {
   for (;;) {
     // The end test, made before every item and never inside one.
     if (d.in >= d.inEnd) return Step::End;
-    if (d.bits == GroupUsedUp) {
+    if (d.next == GroupItems) {
       Step step = ReadControlWord(d);
       if (step != Step::Go) return step;
     }
-    int literals = std::countl_zero(d.bits);
+    int literals = LowestBit(d.tokens) - d.next;
     Step step = literals > 0 ? CopyLiterals(d, literals) : DecodeToken(d);
     if (step != Step::Go) return step;
   }
@@ -165,7 +230,7 @@ Step DecodeCareful(Decoder& d) {
 }  // namespace
 
 uint16_t DecompressChunk(const uint8_t* input, uint16_t length, uint8_t* output, bool* malformed) {
-  Decoder d{input, input + length, output, output, output + ChunkBufferSize, GroupUsedUp};
+  Decoder d{input, input + length, output, output, output + ChunkBufferSize, 0, GroupItems};
   Step step = DecodeFast(d);
   if (step == Step::Go) step = DecodeCareful(d);
   if (malformed) *malformed = step == Step::Malformed;

@@ -77,12 +77,34 @@ ShortText DescrambleText(const ShortText& text) {
   return result;
 }
 
+namespace {
+
+// Adds `addend` to every byte of bytes[1..length), eight bytes at a time: the
+// low seven bits of each byte are added apart, so no carry crosses into the
+// next byte, and the top bit is fixed up by exclusive or. This keeps the bias
+// removal off the per-chunk path's profile.
+void AddToChunkBytes(uint8_t* chunk, uint16_t length, uint8_t addend) {
+  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7F;
+  constexpr uint64_t High = 0x8080808080808080;
+  const uint64_t spread = uint64_t{addend} * 0x0101010101010101u;
+  uint16_t i = 1;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, chunk + i, 8);
+    word = ((word & Low7) + (spread & Low7)) ^ ((word ^ spread) & High);
+    std::memcpy(chunk + i, &word, 8);
+  }
+  for (; i < length; ++i) chunk[i] = static_cast<uint8_t>(chunk[i] + addend);
+}
+
+}  // namespace
+
 void RemoveChunkBias(uint8_t* chunk, uint16_t length) {
-  for (uint16_t i = 1; i < length; ++i) chunk[i] = static_cast<uint8_t>(chunk[i] - ChunkByteBias);
+  AddToChunkBytes(chunk, length, static_cast<uint8_t>(-ChunkByteBias));
 }
 
 void ApplyChunkBias(uint8_t* chunk, uint16_t length) {
-  for (uint16_t i = 1; i < length; ++i) chunk[i] = static_cast<uint8_t>(chunk[i] + ChunkByteBias);
+  AddToChunkBytes(chunk, length, ChunkByteBias);
 }
 
 bool AtPayloadEnd(const PayloadCursor& cursor) { return cursor.position >= cursor.size; }

@@ -81,6 +81,23 @@ TEST(ChunkBias, LeavesTheFirstByteAndWrapsTheRest) {
   EXPECT_EQ(0x42, single);
 }
 
+TEST(ChunkBias, MatchesAByteAtATimeSumOnEveryLength) {
+  std::vector<uint8_t> bytes(300);
+  uint32_t x = 1;
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  for (uint16_t length = 0; length < 40; ++length) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> chunk = bytes;
+    RemoveChunkBias(chunk.data(), length);
+    for (uint16_t i = 0; i < chunk.size(); ++i) {
+      const bool biased = i >= 1 && i < length;
+      ASSERT_EQ(static_cast<uint8_t>(bytes[i] - (biased ? ChunkByteBias : 0)), chunk[i]) << i;
+    }
+    ApplyChunkBias(chunk.data(), length);
+    ASSERT_EQ(bytes, chunk);
+  }
+}
+
 TEST(PayloadCursor, WalksRecordsAndRefusesItemsPastTheEnd) {
   // Title, one record with one 3-byte chunk, its end mark.
   std::vector<uint8_t> p(TitleBlockSize + RecordHeaderSize, 0);
