@@ -128,6 +128,59 @@ TEST(OptimalParse, NoOtherParseIsShorterWithFarCopiesAndLongRuns) {
   }
 }
 
+// Far copies that start inside runs of one byte: runs of many lengths, some
+// longer than the trees take, followed by a few repeated tails, with the
+// block long enough that runs cross both ends of the far reach.
+TEST(OptimalParse, NoOtherParseIsShorterForCopiesFromRuns) {
+  auto scratch = std::make_unique<ParseScratch>();
+  std::mt19937 random(31);
+  const int runCaps[] = {6, 24, 60, 400};
+  for (const int cap : runCaps) {
+    std::vector<uint8_t> block;
+    while (block.size() < 5200) {
+      block.insert(block.end(), 1 + random() % cap, 'a');
+      const int tail = 1 + static_cast<int>(random() % 3);
+      for (int i = 0; i < tail; ++i) block.push_back(static_cast<uint8_t>('b' + random() % 2));
+    }
+    SCOPED_TRACE("runs up to " + std::to_string(cap));
+    ExpectOptimalAndExact(*scratch, block);
+  }
+}
+
+// The far search alone, where the near scan cannot hide a miss: at every
+// position the longest copy at offsets past NearOffsetMax, against a plain
+// scan of every such offset.
+TEST(FindFarMatches, FindsTheLongestFarCopyEverywhere) {
+  auto scratch = std::make_unique<ParseScratch>();
+  std::mt19937 random(8);
+  for (const int cap : {4, 20, 300}) {
+    std::vector<uint8_t> block;
+    while (block.size() < 6000) {
+      block.insert(block.end(), 1 + random() % cap, 'a');
+      const int tail = 1 + static_cast<int>(random() % 4);
+      for (int i = 0; i < tail; ++i) block.push_back(static_cast<uint8_t>('b' + random() % 3));
+    }
+    const int n = static_cast<int>(block.size());
+    std::memcpy(BlockData(*scratch), block.data(), block.size());
+    std::memset(BlockData(*scratch) + n, 0, BlockPadBack);
+    FindFarMatches(*scratch, n);
+    SCOPED_TRACE("runs up to " + std::to_string(cap));
+    for (int p = 0; p < n; ++p) {
+      int longest = 0;
+      for (int o = NearOffsetMax + 1; o <= std::min(p, CopyOffsetMax); ++o) {
+        int m = 0;
+        while (m < LongCopyMax && p + m < n && block[p + m] == block[p - o + m]) ++m;
+        longest = std::max(longest, m);
+      }
+      if (longest < ShortCopyMin) longest = 0;
+      ASSERT_EQ(longest, scratch->farLength[p]) << "at " << p;
+      if (longest == 0) continue;
+      const int from = p - scratch->farOffset[p];
+      ASSERT_EQ(0, std::memcmp(block.data() + p, block.data() + from, longest)) << "at " << p;
+    }
+  }
+}
+
 TEST(OptimalParse, EdgeBlocks) {
   auto scratch = std::make_unique<ParseScratch>();
   const struct {

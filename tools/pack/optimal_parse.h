@@ -28,12 +28,12 @@ struct ParseScratch {
   uint16_t runStart[BlockMax / ShortRunMin + 1];
   uint16_t runEnd[BlockMax / ShortRunMin + 1];
   uint16_t runPrevious[BlockMax / ShortRunMin + 1];
-  uint16_t lastRun[256];               // per byte value, the newest run so far
+  uint16_t lastRun[256];  // per byte value, the newest run so far
   // Common prefix of the bytes after a run and after the run being searched
   // from (runPrefixFor), kept while the search stays in that run.
   uint16_t runPrefix[BlockMax / ShortRunMin + 1];
   uint16_t runPrefixFor[BlockMax / ShortRunMin + 1];
-  uint16_t farLength[BlockMax];        // longest copy at offsets above NearOffsetMax
+  uint16_t farLength[BlockMax];  // longest copy at offsets above NearOffsetMax
   uint16_t farOffset[BlockMax];
   uint16_t copyLength[BlockMax];  // longest valid copy at any offset, 0 if none
   uint16_t copyOffset[BlockMax];
