@@ -275,9 +275,11 @@ TEST_F(InstallerTest, APayloadCutInsideARecordStopsWithRunTimeError100) {
   int code = -1;
   ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
   EXPECT_EQ(100, code);
-  EXPECT_NE(std::string::npos, p.transcript.find("Runtime error 100 at 0000:0000.\n"));
-  // The status lines stay on the screen above the message.
-  EXPECT_NE(std::string::npos, TextAt(p, 15, 11, 29).find("README.TXT"));
+  EXPECT_NE(std::string::npos, p.transcript.find("Runtime error 100 at 0000:0000.\r\n"))
+      << DumpScreen(p);
+  // The status lines stay on the screen above the message; its line end on
+  // the terminal's last row moved the picture up by one.
+  EXPECT_NE(std::string::npos, TextAt(p, 15, 10, 29).find("README.TXT")) << DumpScreen(p);
   EXPECT_TRUE(p.screen.cursorVisible);
 }
 
