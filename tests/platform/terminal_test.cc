@@ -82,7 +82,11 @@ void WaitForEnd(Terminal& t) {
       return;
     }
   }
-  if (!t.ended && waitpid(t.pid, &t.status, WNOHANG) == t.pid) t.ended = true;
+  // The terminal closes a moment before the child can be reaped.
+  while (!t.ended && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(t.pid, &t.status, WNOHANG) == t.pid) t.ended = true;
+    else usleep(1000);
+  }
   if (!t.ended) {
     kill(t.pid, SIGKILL);
     waitpid(t.pid, &t.status, 0);
