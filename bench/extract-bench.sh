@@ -81,16 +81,35 @@ cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
   { echo "in-process extraction differs from the tree" >&2; exit 1; }
 
 # The stub: destination, Enter; the key after "All Done!" is the end of input.
-# The screens before and after the extraction are timed with an empty payload
-# and taken off.
+# Its time runs from the first progress figure ("%") on its output to the
+# "All Done!" line, so the animated screens around the extraction (whose
+# closing transition is chosen at random) stay out of it. Frames go out at
+# most 60 times a second, which bounds the error to about 17 ms.
 dosout=$(echo "C:$work/out" | tr / '\\')
-run_stub() { printf '%s\r' "$dosout" | "$1" >/dev/null 2>&1; }
-stub_total=$(for i in 1 2 3; do fresh; seconds run_stub "$work/installer"; done | best)
+extraction_seconds() {
+  python3 -c '
+import sys, time
+start = end = None
+tail = b""
+while True:
+    data = sys.stdin.buffer.raw.read(65536)
+    if not data:
+        break
+    now = time.monotonic()
+    window = tail + data
+    tail = window[-16:]
+    if start is None and b"%" in data:
+        start = now
+    if end is None and b"All Done!" in window:
+        end = now
+print("%.3f" % (end - start) if start is not None and end is not None else "nan")
+'
+}
+run_stub() { printf '%s\r' "$dosout" | "$1" 2>/dev/null | extraction_seconds; }
+stub=$(for i in 1 2 3; do fresh; run_stub "$work/installer"; done | best)
 cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
     <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
   { echo "stub extraction differs from the tree" >&2; exit 1; }
-stub_frame=$(for i in 1 2 3; do fresh; seconds run_stub "$work/empty-installer"; done | best)
-stub=$(echo "$stub_total - $stub_frame" | bc)
 fresh
 peak_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/installer" 2>&1 >/dev/null |
           awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
@@ -110,7 +129,7 @@ echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); 
 printf '%-34s %9s %9s\n' "method" "seconds" "MB/s"
 row() { printf '%-34s %9.3f %9.1f\n' "$1" "$2" "$(echo "scale=3; $bytes / 1000000 / $2" | bc)"; }
 row "ExtractAll in-process" "$inprocess"
-row "zerith-stub (screens taken off)" "$stub"
+row "zerith-stub (screens left out)" "$stub"
 row "tar -xzf" "$tar_s"
 row "unzip" "$unzip_s"
 echo "zerith-stub peak memory: ${peak_kb} KiB maximum resident" \
