@@ -12,18 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "support/child_process.h"
-#include "support/cp437_table.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 #include "support/terminal_emulator.h"
-
-#if __has_include("platform/cp437.h")
-#include "platform/cp437.h"
-#define ZERITH_HAVE_PLATFORM_CP437 1
-#else
-#define ZERITH_HAVE_PLATFORM_CP437 0
-#endif
 
 namespace {
 
@@ -247,12 +240,12 @@ TEST(TerminalEmulator, Utf8GlyphsMapBackToCp437) {
 
 TEST(TerminalEmulator, EveryCp437GlyphRoundTrips) {
   std::string bytes;
-  for (int code = 0; code < 256; ++code) bytes += Utf8Of(Cp437Glyph(static_cast<uint8_t>(code)));
+  for (int code = 0; code < 256; ++code)
+    bytes += Utf8Of(Cp437ToUnicode(static_cast<uint8_t>(code)));
   TerminalScreen screen = Fed(bytes);
   for (int code = 1; code < 256; ++code) {
     SCOPED_TRACE(code);
     EXPECT_EQ(code, CellAt(screen, 1 + code % 80, 1 + code / 80).code);
-    EXPECT_EQ(code, Cp437CodeOf(Cp437Glyph(static_cast<uint8_t>(code))));
   }
   EXPECT_EQ(' ', CellAt(screen, 1, 1).code) << "code 0 shows as a blank";
   std::string row1 = RowCp437(screen, 1);
@@ -337,19 +330,6 @@ TEST(TerminalEmulator, DumpShowsRowsAttributesAndCursor) {
   EXPECT_NE(std::string::npos, dump.find("bl |  **  ")) << dump;
   EXPECT_EQ(std::string::npos, dump.find("fg |7777777")) << "plain rows have no attribute lines";
   EXPECT_NE(std::string::npos, dump.find("cursor at column 5, row 2, hidden")) << dump;
-}
-
-TEST(Cp437Table, AgreesWithThePlatformTable) {
-#if ZERITH_HAVE_PLATFORM_CP437
-  for (int code = 1; code < 256; ++code) {
-    SCOPED_TRACE(code);
-    EXPECT_EQ(static_cast<uint32_t>(Cp437Glyph(static_cast<uint8_t>(code))),
-              Cp437ToUnicode(static_cast<uint8_t>(code)));
-  }
-  EXPECT_EQ(U' ', Cp437ToUnicode(0));
-#else
-  GTEST_SKIP() << "the platform's code page table is not built yet";
-#endif
 }
 
 // ----- The pseudo-terminal ----------------------------------------------------

@@ -1,20 +1,47 @@
 #include "platform/cp437.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "platform/key_decode.h"
-#include "support/cp437_table.h"
 
 namespace {
 
-// The harness keeps its own table; the two agreeing on every code is
-// evidence that neither has a slip.
-TEST(Cp437, EveryCodeShowsTheGlyphTheHarnessExpects) {
-  for (int code = 0; code < 256; ++code) {
+// The C library's own CP437 converter, as a reference independent of ours.
+// It takes 1 to 31 and 127 as control codes, so those are checked apart.
+uint32_t SystemGlyph(uint8_t code) {
+  iconv_t convert = iconv_open("UTF-32LE", "CP437");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return 0;
+  char in[1] = {static_cast<char>(code)};
+  unsigned char out[4] = {};
+  char* inPointer = in;
+  char* outPointer = reinterpret_cast<char*>(out);
+  size_t inLeft = 1, outLeft = 4;
+  const size_t done = iconv(convert, &inPointer, &inLeft, &outPointer, &outLeft);
+  iconv_close(convert);
+  if (done == static_cast<size_t>(-1) || outLeft != 0) return 0;
+  return out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
+}
+
+TEST(Cp437, PrintableCodesShowTheSystemsGlyphs) {
+  if (SystemGlyph('A') != U'A') GTEST_SKIP() << "no CP437 converter in this C library";
+  for (int code = 32; code < 256; ++code) {
+    if (code == 127) continue;
     SCOPED_TRACE(code);
-    EXPECT_EQ(static_cast<uint32_t>(Cp437Glyph(static_cast<uint8_t>(code))),
-              Cp437ToUnicode(static_cast<uint8_t>(code)));
+    EXPECT_EQ(SystemGlyph(static_cast<uint8_t>(code)), Cp437ToUnicode(static_cast<uint8_t>(code)));
   }
+}
+
+TEST(Cp437, ControlCodesShowThePcScreenGlyphs) {
+  const struct {
+    uint8_t code;
+    uint32_t glyph;
+  } cases[] = {
+      {1, 0x263A},  {2, 0x263B},  {3, 0x2665},  {7, 0x2022},   {8, 0x25D8},  {10, 0x25D9},
+      {13, 0x266A}, {16, 0x25BA}, {19, 0x203C}, {20, 0x00B6},  {21, 0x00A7}, {24, 0x2191},
+      {27, 0x2190}, {28, 0x221F}, {31, 0x25BC}, {127, 0x2302},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.glyph, Cp437ToUnicode(c.code)) << int{c.code};
 }
 
 TEST(Cp437, Utf8FormsDecodeBackToTheirCode) {

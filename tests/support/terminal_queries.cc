@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "cp437_table.h"
+#include "platform/cp437.h"
 #include "terminal_emulator.h"
 
 std::string Utf8Of(char32_t c) {
@@ -28,7 +28,7 @@ CellView CellAt(const TerminalScreen& screen, int column, int row) {
   if (column < 1 || column > TerminalColumns || row < 1 || row > TerminalRows) return view;
   const TerminalCell& cell = screen.cells[row - 1][column - 1];
   view.codePoint = cell.codePoint;
-  view.code = Cp437CodeOf(cell.codePoint);
+  view.code = Cp437FromUnicode(cell.codePoint);
   view.fg = cell.fg;
   view.bg = cell.bg;
   view.blink = cell.blink;
@@ -53,7 +53,7 @@ std::string RowCp437(const TerminalScreen& screen, int row) {
   std::string bytes;
   if (row < 1 || row > TerminalRows) return bytes;
   for (const TerminalCell& cell : screen.cells[row - 1]) {
-    int code = Cp437CodeOf(cell.codePoint);
+    int code = Cp437FromUnicode(cell.codePoint);
     bytes += static_cast<char>(code < 0 ? '?' : code);
   }
   return bytes;
