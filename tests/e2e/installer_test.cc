@@ -33,14 +33,8 @@ struct StoredFile {
 std::vector<StoredFile> SampleFiles() {
   std::string big;
   for (int i = 0; big.size() < 40000; ++i) big += "line " + std::to_string(i * 7919 % 1000) + "\n";
-  return {{"README.TXT", std::string(100, 'r')}, {"SUB/DATA.BIN", big}, {"SUB/DEEP/X.TXT", "hello"}};
-}
-
-// "/tmp/x" as the user types it: drive C: is the root.
-std::string DosPath(const std::string& hostPath) {
-  std::string dos = "C:";
-  for (char c : hostPath) dos += c == '/' ? '\\' : c;
-  return dos;
+  return {
+      {"README.TXT", std::string(100, 'r')}, {"SUB/DATA.BIN", big}, {"SUB/DEEP/X.TXT", "hello"}};
 }
 
 class InstallerTest : public TempDirTest {
@@ -51,8 +45,8 @@ class InstallerTest : public TempDirTest {
       ASSERT_TRUE(WriteWholeFile(PathOf("tree/") + f.path, f.bytes));
     }
     installer = PathOf("setup");
-    const ProgramResult packed = RunProgram(
-        {ZERITH_PACK_PATH, "--title", "E2E Product", "-o", installer, PathOf("tree")});
+    const ProgramResult packed =
+        RunProgram({ZERITH_PACK_PATH, "--title", "E2E Product", "-o", installer, PathOf("tree")});
     ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
     ASSERT_TRUE(WriteWholeFile(PathOf("work/.keep"), ""));
   }
@@ -134,17 +128,14 @@ TEST_F(InstallerTest, TheDestinationScreenGrowsAtItsPaceInColour) {
     int column, row, code, fg;
   };
   const Expected cells[] = {
-      {1, 1, 'E', 8},      // the title pattern in dark grey
-      {32, 3, 'P', 14},    // "Product Installer" in yellow
-      {28, 2, 223, 11},    // the banner's underline of upper half blocks
-      {14, 10, 196, 11},   // the log area's rules
-      {79, 19, 196, 11},
-      {16, 22, 218, 3},    // the box in cyan
-      {77, 22, 191, 3},
-      {16, 24, 192, 3},
-      {77, 24, 217, 3},
-      {23, 23, 176, 7},    // the field in light shade
-      {21, 22, 'w', 9},    // the label in light blue
+      {1, 1, 'E', 8},                       // the title pattern in dark grey
+      {32, 3, 'P', 14},                     // "Product Installer" in yellow
+      {28, 2, 223, 11},                     // the banner's underline of upper half blocks
+      {14, 10, 196, 11},                    // the log area's rules
+      {79, 19, 196, 11}, {16, 22, 218, 3},  // the box in cyan
+      {77, 22, 191, 3},  {16, 24, 192, 3},
+      {77, 24, 217, 3},  {23, 23, 176, 7},  // the field in light shade
+      {21, 22, 'w', 9},                     // the label in light blue
       {19, 22, '/', 15},
   };
   for (const Expected& e : cells) {

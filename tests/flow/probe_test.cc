@@ -11,13 +11,8 @@
 
 namespace {
 
-// The DOS form of a host path below the root: drive C: is "/".
-ShortText DosPath(const std::string& hostPath) {
-  std::string dos = "C:" + hostPath;
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return TextOf(dos.c_str());
+ShortText DosText(const std::string& hostPath) {
+  return TextOf(DosPath(hostPath).c_str());
 }
 
 bool IsDirectory(const std::string& path) {
@@ -42,7 +37,7 @@ TEST_F(ProbeTest, ProbeTellsExistingMissingAndOccupiedDirectories) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    ShortText path = DosPath(temp.path);
+    ShortText path = DosText(temp.path);
     AppendText(path, TextOf(c.path.c_str()));
     EXPECT_EQ(c.expected, ProbeDirectory(path));
     EXPECT_EQ(0, TakeIoResult());
@@ -59,7 +54,7 @@ TEST_F(ProbeTest, ProbeTakesHostPathsAndTheBareDrive) {
 
 TEST_F(ProbeTest, ProbeOnAFileNamedLikeADirectoryIsNotAnExistingDirectory) {
   ASSERT_TRUE(WriteWholeFile(PathOf("plain"), "x"));
-  const int16_t code = ProbeDirectory(DosPath(PathOf("plain")));
+  const int16_t code = ProbeDirectory(DosText(PathOf("plain")));
   EXPECT_NE(IoFileNotFound, code);
   EXPECT_NE(0, code);
   EXPECT_EQ(0, TakeIoResult());
@@ -69,7 +64,7 @@ TEST_F(ProbeTest, MakeDirectoryDropsOneTrailingBackslash) {
   const char* const names[] = {"NEW", "NEW\\"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    ShortText path = DosPath(temp.path + "/");
+    ShortText path = DosText(temp.path + "/");
     AppendText(path, TextOf(name));
     EXPECT_EQ(0, MakeDirectory(path));
     EXPECT_TRUE(IsDirectory(PathOf("NEW")));
@@ -90,7 +85,7 @@ TEST_F(ProbeTest, MakeDirectoryFailuresAreCodesAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ShortText path = DosPath(temp.path + "/");
+    ShortText path = DosText(temp.path + "/");
     AppendText(path, TextOf(c.name));
     EXPECT_EQ(c.expected, MakeDirectory(path));
     EXPECT_EQ(0, TakeIoResult());
@@ -106,7 +101,7 @@ TEST(MakeDirectory, EmptyPathCreatesNothingAndLeavesNoCode) {
 }
 
 TEST_F(ProbeTest, ProbeThenCreateThenProbeAgain) {
-  const ShortText path = DosPath(PathOf("made"));
+  const ShortText path = DosText(PathOf("made"));
   EXPECT_EQ(IoPathNotFound, ProbeDirectory(path));
   EXPECT_EQ(0, MakeDirectory(path));
   EXPECT_EQ(IoFileNotFound, ProbeDirectory(path));

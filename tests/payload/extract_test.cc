@@ -156,15 +156,6 @@ int OpenDescriptors() {
   return n;
 }
 
-// The DOS form of a host path: drive C: is the root.
-std::string DosPath(const std::string& hostPath) {
-  std::string dos = "C:" + hostPath;
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return dos;
-}
-
 class ExtractTest : public TempDirTest {
  protected:
   void SetUp() override {

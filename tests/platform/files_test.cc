@@ -17,13 +17,8 @@
 
 namespace {
 
-// A host path as a DOS path on drive C: with backslashes.
-ShortText DosPath(const std::string& hostPath) {
-  std::string dos = "C:" + hostPath;
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return TextOf(dos.c_str());
+ShortText DosText(const std::string& hostPath) {
+  return TextOf(DosPath(hostPath).c_str());
 }
 
 // Runs body in a forked child; its result comes back as the exit code.
@@ -51,7 +46,7 @@ class FilesTest : public TempDirTest {
     if (file.handle >= 0) CloseFile(file);
     TakeIoResult();
   }
-  ShortText Dos(const std::string& relative) { return DosPath(PathOf(relative)); }
+  ShortText Dos(const std::string& relative) { return DosText(PathOf(relative)); }
 
   DosFile file;
 };
@@ -194,7 +189,7 @@ TEST_F(FilesTest, FullDiskIsAShortCountWithNoCodePending) {
     rlimit limit{250, 250};
     setrlimit(RLIMIT_FSIZE, &limit);
     DosFile out;
-    CreateEmptyFile(out, DosPath(path), 10);
+    CreateEmptyFile(out, DosText(path), 10);
     char data[1000] = {};
     uint16_t written = WriteBlock(out, data, 100);
     uint16_t code = TakeIoResult();
@@ -230,10 +225,10 @@ TEST_F(FilesTest, ReadOnlyFileSystemGives150) {
     if (unshare(CLONE_NEWNS) != 0) return 77;
     mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
     if (mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0) return 77;
-    CreateDir(DosPath(mountPoint + "/new"));
+    CreateDir(DosText(mountPoint + "/new"));
     uint16_t dirCode = TakeIoResult();
     DosFile f;
-    CreateEmptyFile(f, DosPath(mountPoint + "/new.bin"), 1);
+    CreateEmptyFile(f, DosText(mountPoint + "/new.bin"), 1);
     uint16_t fileCode = TakeIoResult();
     return dirCode == fileCode ? dirCode - 100 : 1;
   });

@@ -87,3 +87,9 @@ std::vector<std::string> ListTree(const std::string& root) {
   std::sort(entries.begin(), entries.end());
   return entries;
 }
+
+std::string DosPath(const std::string& hostPath) {
+  std::string dos = "C:";
+  for (char c : hostPath) dos += c == '/' ? '\\' : c;
+  return dos;
+}

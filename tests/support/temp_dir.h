@@ -34,6 +34,10 @@ bool ReadWholeFile(const std::string& path, std::string* bytes);
 // The whole file, or an empty string when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// An absolute host path as the user types it: drive C: is the root, and
+// backslashes separate the components.
+std::string DosPath(const std::string& hostPath);
+
 // Every entry below root as a path relative to it, sorted; directories end
 // with "/". Symbolic links are listed, not followed.
 std::vector<std::string> ListTree(const std::string& root);
