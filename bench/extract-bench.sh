@@ -16,6 +16,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/deps.sh" bench
 build=${1:-$here/build/extract-bench}
 megabytes=${2:-100}
 corpus=${ZERITH_CORPUS_DIR:-/work/shared/corpus}
