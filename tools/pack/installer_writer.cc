@@ -28,7 +28,7 @@ void CompressOne(const ChunkJob& job, std::vector<uint8_t>* stored) {
   stored->assign(stream, stream + length);
 }
 
-void ShowProgress(const ProgressLine& line, uint64_t done) {
+void ShowPackProgress(const ProgressLine& line, uint64_t done) {
   const uint64_t at = line.doneBefore + done;
   const double percent = line.total ? 100.0 * double(at) / double(line.total) : 100.0;
   std::fprintf(stderr, "\rzerith-pack: %5.1f%%  %llu of %llu bytes", percent,
@@ -47,7 +47,7 @@ void CompressChunks(const std::vector<ChunkJob>& jobs, int threads,
     for (size_t i = next++; i < jobs.size(); i = next++) {
       CompressOne(jobs[i], &(*streams)[i]);
       done += jobs[i].length;
-      if (reports && progress) ShowProgress(*progress, done);
+      if (reports && progress) ShowPackProgress(*progress, done);
     }
   };
   const int extra = std::max(0, std::min<int>(threads, static_cast<int>(jobs.size())) - 1);
