@@ -181,6 +181,69 @@ TEST(FindFarMatches, FindsTheLongestFarCopyEverywhere) {
   }
 }
 
+// A leading run of r bytes, then `rest` bytes of random text whose first
+// bytes may continue the run: the shape every chunk has, with its preamble.
+std::vector<uint8_t> LeadingRunBlock(std::mt19937& random, int r, int rest, bool continues) {
+  std::vector<uint8_t> block(r, 'a');
+  if (continues) block.insert(block.end(), 1 + random() % 5, 'a');
+  const std::vector<uint8_t> tail = MakeBlock(random, rest, 3);
+  block.insert(block.end(), tail.begin(), tail.end());
+  return block;
+}
+
+// Leading runs around every bound the copy search and the run kinds have.
+TEST(OptimalParse, NoOtherParseIsShorterAfterALeadingRun) {
+  auto scratch = std::make_unique<ParseScratch>();
+  std::mt19937 random(12);
+  for (const int r :
+       {1, 2, 3, 4, 15, 16, 17, 18, 19, 100, 254, 255, 256, 269, 270, 271, 272, 300, 2500}) {
+    for (const bool continues : {false, true}) {
+      SCOPED_TRACE("run of " + std::to_string(r) + (continues ? ", continued" : ""));
+      ExpectOptimalAndExact(*scratch, LeadingRunBlock(random, r, 700, continues));
+    }
+  }
+  SCOPED_TRACE("the whole block one run");
+  ExpectOptimalAndExact(*scratch, std::vector<uint8_t>(2600, 'a'));
+}
+
+// The longest valid copy at every position, over every offset, against a
+// plain table of match lengths; blocks with leading runs shorter and longer
+// than LongRunMax and the near and far reach, and blocks under NearOffsetMax.
+TEST(FindCopies, FindsTheLongestValidCopyEverywhere) {
+  auto scratch = std::make_unique<ParseScratch>();
+  std::mt19937 random(3);
+  std::vector<std::vector<uint8_t>> blocks;
+  for (const int r : {1, 3, 20, 200, 271, 272, 2500, LongRunMax, LongRunMax + 300})
+    blocks.push_back(LeadingRunBlock(random, r, 3000, r % 2 == 0));
+  for (const int n : {1, 2, 5, 40, 200, 270, 271})
+    blocks.push_back(MakeBlock(random, n, 1 + n % 3));
+  blocks.push_back(std::vector<uint8_t>(LongRunMax + 10, 'a'));
+  for (const auto& block : blocks) {
+    const int n = static_cast<int>(block.size());
+    SCOPED_TRACE("block of " + std::to_string(n));
+    std::memcpy(BlockData(*scratch), block.data(), block.size());
+    std::memset(BlockData(*scratch) + n, 0, BlockPadBack);
+    FindFarMatches(*scratch, n);
+    FindCopies(*scratch, n);
+    std::vector<int> match(CopyOffsetMax + 1, 0);
+    for (int p = n - 1; p >= 0; --p) {
+      int longest = 0;
+      for (int o = CopyOffsetMin; o <= CopyOffsetMax; ++o) {
+        match[o] = o <= p && block[p - o] == block[p] ? match[o] + 1 : 0;
+        longest = std::max(longest, std::min({match[o], o, LongCopyMax}));
+      }
+      if (longest < ShortCopyMin) longest = 0;
+      ASSERT_EQ(longest, scratch->copyLength[p]) << "at " << p;
+      if (longest == 0) continue;
+      const int offset = scratch->copyOffset[p];
+      ASSERT_TRUE(offset >= std::max(CopyOffsetMin, longest) &&
+                  offset <= std::min(p, CopyOffsetMax))
+          << "at " << p << ", offset " << offset;
+      ASSERT_EQ(0, std::memcmp(block.data() + p, block.data() + p - offset, longest)) << "at " << p;
+    }
+  }
+}
+
 TEST(OptimalParse, EdgeBlocks) {
   auto scratch = std::make_unique<ParseScratch>();
   const struct {

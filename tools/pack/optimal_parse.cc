@@ -52,108 +52,68 @@ int Candidates(const ParseScratch& s, int p, Candidate* out) {
 
 constexpr int MaxCandidates = 9;
 
-// Near lanes: offsets 3 to 255 as bytes (a match length saturates at 255,
-// which is already the offset's limit), offsets 256 to 270 as 16-bit values.
-// Lane j of each group holds offset top - j; the padding lanes hold 0.
-constexpr int ByteLaneTop = 255;
-constexpr int WordLaneTop = NearOffsetMax;
-static_assert(NearByteLanes == 256 && NearWordLanes == 16 &&
-              WordLaneTop - (NearWordLanes - 2) == ByteLaneTop + 1);
+// Item prices as ItemBytes gives them, for the inner loop.
+constexpr int LiteralBytes = 1;
+constexpr int ShortBytes = 2;
+constexpr int LongBytes = 3;
 
-struct LaneOffsetTable {
-  uint8_t byteOffset[NearByteLanes];
-  uint16_t wordOffset[NearWordLanes];
-  constexpr LaneOffsetTable() : byteOffset(), wordOffset() {
-    for (int j = 0; j < NearByteLanes; ++j)
-      byteOffset[j] = static_cast<uint8_t>(ByteLaneTop - j >= CopyOffsetMin ? ByteLaneTop - j : 0);
-    for (int j = 0; j < NearWordLanes; ++j)
-      wordOffset[j] = static_cast<uint16_t>(WordLaneTop - j > ByteLaneTop ? WordLaneTop - j : 0);
-  }
-};
-constexpr LaneOffsetTable LaneOffsets;
+using Row = int16_t[ItemsPerControlWord];
+// One row as a vector, so that each item costs one add and one minimum over
+// all 16 states.
+typedef int16_t Costs __attribute__((vector_size(sizeof(Row))));
 
-// Steps the byte lanes from p + 1 to p, leaves min(match, offset) per lane in
-// value[] and returns the largest.
-uint8_t ScanByteLanes(uint8_t* __restrict match, uint8_t* __restrict value,
-                      const uint8_t* __restrict back, uint8_t c) {
-  uint8_t top = 0;
-  for (int j = 0; j < NearByteLanes; ++j) {
-    const uint8_t hit = static_cast<uint8_t>(-static_cast<uint8_t>(back[j] == c));
-    const uint8_t m = static_cast<uint8_t>((std::min<uint8_t>(match[j], 254) + 1) & hit);
-    match[j] = m;
-    const uint8_t v = std::min(m, LaneOffsets.byteOffset[j]);
-    value[j] = v;
-    top = std::max(top, v);
-  }
-  return top;
+[[gnu::always_inline]] inline void Relax(Costs& cost, const Row& next, int bytes) {
+  Costs via;
+  std::memcpy(&via, next, sizeof via);
+  via += static_cast<int16_t>(bytes);
+  cost = via < cost ? via : cost;
 }
 
-// The same for the 16-bit lanes, without the values.
-void ScanWordLanes(uint16_t* __restrict match, const uint8_t* __restrict back, uint8_t c) {
-  for (int j = 0; j < NearWordLanes; ++j) {
-    const uint16_t hit = static_cast<uint16_t>(-static_cast<uint16_t>(back[j] == c));
-    match[j] = static_cast<uint16_t>((match[j] + 1) & hit);
-  }
+// The two lengths of a kind whose longest at p is `longest`.
+[[gnu::always_inline]] inline void RelaxKind(Costs& cost, const Row* rest, int longest,
+                                             int shortest, int bytes) {
+  if (longest < shortest) return;
+  Relax(cost, rest[longest], bytes);
+  if (longest > shortest) Relax(cost, rest[longest - 1], bytes);
 }
 
-// Steps the per-offset match lengths from p + 1 to p and gives the longest
-// valid near copy at p (0 when none is at least `atLeast` long) and its
-// offset.
-void ScanNear(ParseScratch& s, const uint8_t* t, int p, int atLeast, int* length, int* offset) {
-  uint8_t value[NearByteLanes];
-  const uint8_t top = ScanByteLanes(s.nearByteMatch, value, t + p - ByteLaneTop, t[p]);
-  ScanWordLanes(s.nearWordMatch, t + p - WordLaneTop, t[p]);
-  if (p < NearOffsetMax) {
-    // No source before the block's start: lanes reaching below 0 are cleared.
-    for (int j = 0; j < NearByteLanes; ++j)
-      if (j < ByteLaneTop - p) s.nearByteMatch[j] = 0, value[j] = 0;
-    for (int j = 0; j < NearWordLanes; ++j)
-      if (j < WordLaneTop - p) s.nearWordMatch[j] = 0;
-  }
-  int bestLength = 0;
-  int bestOffset = 0;
-  for (int j = 0; j < NearWordLanes; ++j) {
-    const int v = std::min(s.nearWordMatch[j], LaneOffsets.wordOffset[j]);
-    if (v > bestLength) bestLength = v, bestOffset = WordLaneTop - j;
-  }
-  const int byteTop = p < NearOffsetMax ? *std::max_element(value, value + NearByteLanes) : top;
-  if (byteTop > bestLength && byteTop >= atLeast) {
-    const auto* lane = static_cast<const uint8_t*>(std::memchr(value, byteTop, NearByteLanes));
-    bestLength = byteTop;
-    bestOffset = ByteLaneTop - static_cast<int>(lane - value);
-  }
-  *length = bestLength < atLeast ? 0 : bestLength;
-  *offset = bestOffset;
-}
-
-void BackwardPass(ParseScratch& s, const uint8_t* t, int n) {
-  std::fill(std::begin(s.nearByteMatch), std::end(s.nearByteMatch), 0);
-  std::fill(std::begin(s.nearWordMatch), std::end(s.nearWordMatch), 0);
+// The costs of the same items Candidates lists, without building the list.
+[[gnu::always_inline]] inline void BackwardPassBody(ParseScratch& s, int n) {
+  static_assert(ItemsPerControlWord == 16);
+  const Costs controlWord = {ControlWordBytes};  // paid by state 0 only
   std::fill(std::begin(s.rest[n]), std::end(s.rest[n]), 0);
   for (int p = n - 1; p >= 0; --p) {
-    int length = 0, offset = 0;
-    ScanNear(s, t, p, std::max<int>(ShortCopyMin, s.farLength[p] + 1), &length, &offset);
-    if (s.farLength[p] > length) {
-      length = s.farLength[p];
-      offset = s.farOffset[p];
-    }
-    if (length < ShortCopyMin) length = 0;
-    s.copyLength[p] = static_cast<uint16_t>(length);
-    s.copyOffset[p] = static_cast<uint16_t>(offset);
-
-    Candidate options[MaxCandidates];
-    const int count = Candidates(s, p, options);
-    int16_t cost[ItemsPerControlWord];
-    std::fill(std::begin(cost), std::end(cost), INT16_MAX);
-    for (int i = 0; i < count; ++i) {
-      const int16_t* next = s.rest[p + options[i].count];
-      for (int k = 0; k < ItemsPerControlWord; ++k)
-        cost[k] = std::min<int16_t>(cost[k], static_cast<int16_t>(next[k] + options[i].bytes));
-    }
-    cost[0] = static_cast<int16_t>(cost[0] + ControlWordBytes);
-    for (int k = 0; k < ItemsPerControlWord; ++k)
-      s.rest[p][k] = cost[(k + 1) % ItemsPerControlWord];
+    const Row* rest = s.rest + p;  // rest[c]: the row c bytes on
+    const int run = std::min<int>(s.runLength[p], LongRunMax);
+    const int copy = s.copyLength[p];
+    Costs cost;
+    std::memcpy(&cost, rest[1], sizeof cost);
+    cost += static_cast<int16_t>(LiteralBytes);
+    RelaxKind(cost, rest, std::min(run, ShortRunMax), ShortRunMin, ShortBytes);
+    RelaxKind(cost, rest, std::min(copy, ShortCopyMax), ShortCopyMin, ShortBytes);
+    RelaxKind(cost, rest, run, LongRunMin, LongBytes);
+    RelaxKind(cost, rest, copy, LongCopyMin, LongBytes);
+    cost += controlWord;
+    // Stored rotated: rest[p][k] is the cost in state k + 1.
+    const Costs rotated =
+        __builtin_shufflevector(cost, cost, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0);
+    std::memcpy(s.rest[p], &rotated, sizeof rotated);
   }
+}
+
+[[gnu::target("avx2")]] void BackwardPassAvx2(ParseScratch& s, int n) {
+  BackwardPassBody(s, n);
+}
+void BackwardPassPortable(ParseScratch& s, int n) {
+  BackwardPassBody(s, n);
+}
+
+void BackwardPass(ParseScratch& s, int n) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    BackwardPassAvx2(s, n);
+  else
+    BackwardPassPortable(s, n);
 }
 
 StreamItem MakeItem(const ParseScratch& s, const uint8_t* t, int p, const Candidate& c) {
@@ -192,7 +152,8 @@ int ParseBlock(ParseScratch& s, int n, int* streamBytes) {
   const uint8_t* t = BlockData(s);
   std::memset(s.block + BlockPadFront + n, 0, BlockPadBack);
   FindFarMatches(s, n);
-  BackwardPass(s, t, n);
+  FindCopies(s, n);
+  BackwardPass(s, n);
   *streamBytes = s.rest[0][ItemsPerControlWord - 1];
   return ForwardPass(s, t, n);
 }

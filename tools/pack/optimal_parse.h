@@ -60,3 +60,6 @@ inline uint8_t* BlockData(ParseScratch& scratch) {
 // CopyOffsetMax (at most LongCopyMax, 0 if under ShortCopyMin) into
 // farLength/farOffset, and the run lengths.
 void FindFarMatches(ParseScratch& scratch, int n);
+// After FindFarMatches: for every position, the longest valid copy at any
+// offset (0 if under ShortCopyMin) into copyLength/copyOffset.
+void FindCopies(ParseScratch& scratch, int n);
