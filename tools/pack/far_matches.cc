@@ -30,28 +30,58 @@ uint32_t Hash3(const uint8_t* p) {
   return ((v & 0xFFFFFFu) * 2654435761u) >> (32 - FarHashBits);
 }
 
+// The common prefix of two suffixes, and which one is the smaller.
+struct Common {
+  int length;
+  bool aSmaller;  // at the first difference, if it lies within the limit
+};
+
+// Where the words x (at a + i) and y (at b + i) first differ. Loaded little
+// end first, so byte-swapped they compare as the bytes do: the order comes
+// without loading the bytes again, off the walk's critical path.
+Common Parted(int i, uint64_t x, uint64_t y, int limit) {
+  const int length = i + std::countr_zero(x ^ y) / 8;
+  if (length >= limit) return {limit, false};
+  return {length, __builtin_bswap64(x) < __builtin_bswap64(y)};
+}
+
 // Common prefix of the suffixes at a < b from `known` on, at most `limit`
 // bytes (b + limit within the block); words may be read 7 bytes past the
-// limit (the block's back padding). Where both go on with the same byte, the
+// limit (the block's back padding). Where both go on with 8 equal bytes, the
 // run lengths settle a long run at once: unequal runs part where the shorter
 // ends, equal ones are stepped over.
-int CommonLength(const ParseScratch& s, const uint8_t* t, int a, int b, int known, int limit) {
+[[gnu::always_inline]] inline Common CommonPrefix(const ParseScratch& s, const uint8_t* t, int a,
+                                                  int b, int known, int limit) {
   constexpr int LongRun = 16;
   int i = known;
-  if (i < limit && s.runLength[a + i] >= LongRun && t[a + i] == t[b + i]) {
+  if (i >= limit) return {limit, false};
+  uint64_t x, y;
+  std::memcpy(&x, t + a + i, 8);
+  std::memcpy(&y, t + b + i, 8);
+  if (x != y) return Parted(i, x, y, limit);
+  if (s.runLength[a + i] >= LongRun) {
     const int runA = s.runLength[a + i];
     const int runB = s.runLength[b + i];
-    if (runA != runB) return std::min(limit, i + std::min(runA, runB));
+    if (runA != runB) {
+      const int length = i + std::min(runA, runB);
+      if (length >= limit) return {limit, false};
+      return {length, t[a + length] < t[b + length]};
+    }
     i += runA;
-  }
-  while (i < limit) {
-    uint64_t x, y;
-    std::memcpy(&x, t + a + i, 8);
-    std::memcpy(&y, t + b + i, 8);
-    if (x != y) return std::min(limit, i + std::countr_zero(x ^ y) / 8);
+  } else {
     i += 8;
   }
-  return limit;
+  while (i < limit) {
+    std::memcpy(&x, t + a + i, 8);
+    std::memcpy(&y, t + b + i, 8);
+    if (x != y) return Parted(i, x, y, limit);
+    i += 8;
+  }
+  return {limit, false};
+}
+
+int CommonLength(const ParseScratch& s, const uint8_t* t, int a, int b, int known, int limit) {
+  return CommonPrefix(s, t, a, b, known, limit).length;
 }
 
 void FindRuns(ParseScratch& s, const uint8_t* t, int n) {
@@ -62,59 +92,64 @@ void FindRuns(ParseScratch& s, const uint8_t* t, int n) {
 
 // Puts x at the root of its tree, splitting the old tree into the suffixes
 // below x (x's left) and above it (x's right); nodes before `lowest` drop out.
+// Side 0 is "above x", side 1 "below": a node above goes on x's right and
+// the walk goes on to its left (child 0), so the side indexes both the slot
+// and the child, and the walk has no branch on the direction.
 void InsertFar(ParseScratch& s, const uint8_t* t, int n, int x, int lowest) {
   uint16_t& head = s.farRoot[Hash3(t + x)];
   uint16_t node = head;
   head = static_cast<uint16_t>(x);
-  uint16_t* belowSlot = &s.farLeft[x];
-  uint16_t* aboveSlot = &s.farRight[x];
-  int belowLength = 0;  // known common prefix with the last node put below
-  int aboveLength = 0;
+  uint16_t* slot[2] = {&s.farChild[x][1], &s.farChild[x][0]};
+  int known[2] = {0, 0};  // common prefix with the last node put on each side
   const int limit = std::min(LongCopyMax, n - x);
   while (node != NoPosition && node >= lowest) {
-    const int length = CommonLength(s, t, node, x, std::min(belowLength, aboveLength), limit);
+    const Common common = CommonPrefix(s, t, node, x, std::min(known[0], known[1]), limit);
+    const int length = common.length;
     if (length >= LongCopyMax) {
-      *belowSlot = s.farLeft[node];
-      *aboveSlot = s.farRight[node];
+      // x takes node's place: node's subtrees go on x's sides.
+      *slot[1] = s.farChild[node][0];
+      *slot[0] = s.farChild[node][1];
       return;
     }
     // x's suffix ending first makes it the smaller one.
-    if (length == limit || t[node + length] > t[x + length]) {
-      *aboveSlot = node;
-      aboveSlot = &s.farLeft[node];
-      aboveLength = length;
-      node = s.farLeft[node];
+    if (common.aSmaller) {
+      *slot[1] = node;
+      slot[1] = &s.farChild[node][1];
+      known[1] = length;
+      node = s.farChild[node][1];
     } else {
-      *belowSlot = node;
-      belowSlot = &s.farRight[node];
-      belowLength = length;
-      node = s.farRight[node];
+      *slot[0] = node;
+      slot[0] = &s.farChild[node][0];
+      known[0] = length;
+      node = s.farChild[node][0];
     }
   }
-  *belowSlot = NoPosition;
-  *aboveSlot = NoPosition;
+  *slot[0] = NoPosition;
+  *slot[1] = NoPosition;
 }
 
+// The longest match of p with a far position: the walk down p's tree that an
+// insert of p would take.
 void SearchFar(ParseScratch& s, const uint8_t* t, int n, int p, int lowest) {
   const int limit = std::min(LongCopyMax, n - p);
-  int belowLength = 0;
-  int aboveLength = 0;
+  int known[2] = {0, 0};
   int best = 0;
   int bestOffset = 0;
   uint16_t node = s.farRoot[Hash3(t + p)];
   while (node != NoPosition && node >= lowest) {
-    const int length = CommonLength(s, t, node, p, std::min(belowLength, aboveLength), limit);
+    const Common common = CommonPrefix(s, t, node, p, std::min(known[0], known[1]), limit);
+    const int length = common.length;
     if (length > best) {
       best = length;
       bestOffset = p - node;
     }
     if (length >= limit) break;
-    if (t[node + length] > t[p + length]) {
-      aboveLength = length;
-      node = s.farLeft[node];
+    if (common.aSmaller) {
+      known[1] = length;
+      node = s.farChild[node][1];
     } else {
-      belowLength = length;
-      node = s.farRight[node];
+      known[0] = length;
+      node = s.farChild[node][0];
     }
   }
   // A shorter common prefix is a hash collision, not a copy.

@@ -21,8 +21,9 @@ struct ParseScratch {
   uint8_t block[BlockPadFront + BlockMax + BlockPadBack];
   uint16_t runLength[BlockMax];        // equal bytes from here on, this one included
   uint16_t farRoot[1 << FarHashBits];  // the newest far position per tree
-  uint16_t farLeft[BlockMax];          // older positions with smaller suffixes
-  uint16_t farRight[BlockMax];         // older positions with larger suffixes
+  // Per position, the older positions with smaller suffixes (0) and with
+  // larger ones (1).
+  uint16_t farChild[BlockMax][2];
   // Runs of ShortRunMin or more equal bytes, in block order: [start, end),
   // and the index of the previous run of the same byte value.
   uint16_t runStart[BlockMax / ShortRunMin + 1];
