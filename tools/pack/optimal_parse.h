@@ -8,33 +8,22 @@
 
 constexpr int BlockMax = ChunkBufferSize;
 // The near offsets CopyOffsetMin..NearOffsetMax are scanned one by one, the
-// far ones found through hash chains.
+// far ones through the block's suffix array.
 constexpr int NearOffsetMax = LongCopyMax - 1;  // 270: below it a copy may overlap
 constexpr int NearByteLanes = 256;              // offsets 3 to 255, padded
 constexpr int NearWordLanes = 16;               // offsets 256 to 270, padded
 constexpr int BlockPadFront = 272;              // the near scan reads NearOffsetMax back
 constexpr int BlockPadBack = 16;                // word compares and the near scan
-constexpr int FarHashBits = 14;
 
 // Working memory of one parse, about 0.9 MB: one per thread, reused.
 struct ParseScratch {
   uint8_t block[BlockPadFront + BlockMax + BlockPadBack];
-  uint16_t runLength[BlockMax];        // equal bytes from here on, this one included
-  uint16_t farRoot[1 << FarHashBits];  // the newest far position per tree
-  // Per position, the older positions with smaller suffixes (0) and with
-  // larger ones (1).
-  uint16_t farChild[BlockMax][2];
-  // Runs of ShortRunMin or more equal bytes, in block order: [start, end),
-  // and the index of the previous run of the same byte value.
-  uint16_t runStart[BlockMax / ShortRunMin + 1];
-  uint16_t runEnd[BlockMax / ShortRunMin + 1];
-  uint16_t runPrevious[BlockMax / ShortRunMin + 1];
-  uint16_t lastRun[256];  // per byte value, the newest run so far
-  // Common prefix of the bytes after a run and after the run being searched
-  // from (runPrefixFor), kept while the search stays in that run.
-  uint16_t runPrefix[BlockMax / ShortRunMin + 1];
-  uint16_t runPrefixFor[BlockMax / ShortRunMin + 1];
-  uint16_t farLength[BlockMax];  // longest copy at offsets above NearOffsetMax
+  uint16_t runLength[BlockMax];                // equal bytes from here on, this one included
+  int suffixArray[BlockMax];                   // positions in suffix order
+  uint16_t suffixRank[BlockMax];               // the inverse
+  uint64_t windowBits[BlockMax / 64];          // the ranks of the far window
+  uint64_t windowSummary[BlockMax / 64 / 64];  // which windowBits words are not 0
+  uint16_t farLength[BlockMax];                // longest copy at offsets above NearOffsetMax
   uint16_t farOffset[BlockMax];
   uint16_t copyLength[BlockMax];  // longest valid copy at any offset, 0 if none
   uint16_t copyOffset[BlockMax];
