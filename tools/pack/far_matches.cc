@@ -20,6 +20,11 @@ namespace {
 
 constexpr int FarDelay = NearOffsetMax + 1;  // 271
 
+struct Copy {
+  int length;
+  int offset;
+};
+
 // Common prefix of the suffixes at a < b, at most `limit` bytes (b + limit
 // within the block); words may be read 7 bytes past the limit (the block's
 // back padding). Where both go on with 8 equal bytes, the run lengths settle
@@ -100,39 +105,74 @@ int RankAbove(const ParseScratch& s, int r) {
   return above * 64 + std::countr_zero(s.windowBits[above]);
 }
 
-// The longest match of p with the window: with one of its rank neighbours.
-void SearchFar(ParseScratch& s, const uint8_t* t, int n, int p) {
-  const int limit = std::min(LongCopyMax, n - p);
-  int best = 0;
-  int bestOffset = 0;
+// The longest match of p with the window's positions past the leading run:
+// with one of its rank neighbours.
+Copy SearchSorted(const ParseScratch& s, const uint8_t* t, int leadingRun, int p, int limit) {
+  Copy best = {0, 0};
   for (const int r : {RankBelow(s, s.suffixRank[p]), RankAbove(s, s.suffixRank[p])}) {
     if (r < 0) continue;
-    const int q = s.suffixArray[r];
+    const int q = leadingRun + s.suffixArray[r];
     const int length = CommonLength(s, t, q, p, limit);
-    if (length > best) best = length, bestOffset = p - q;
+    if (length > best.length) best = {length, p - q};
   }
+  return best;
+}
+
+// The longest match of p >= leadingRun with the window's part of the leading
+// run [0, R), which the suffix array leaves out. A q there starts with R - q
+// bytes of the run's byte; with r of them at p, it gives min(R - q, r) unless
+// R - q = r, when the bytes after both runs decide.
+Copy SearchLeadingRun(const ParseScratch& s, const uint8_t* t, int leadingRun, int p, int limit) {
+  const int lowest = std::max(0, p - CopyOffsetMax);
+  const int highest = std::min(leadingRun - 1, p - FarDelay);
+  if (lowest > highest || t[p] != t[0]) return {0, 0};
+  const int r = s.runLength[p];
+  if (leadingRun - highest > r) return {std::min(r, limit), p - highest};
+  if (leadingRun - lowest < r) return {std::min(leadingRun - lowest, limit), p - lowest};
+  const int after = limit > r ? CommonLength(s, t, leadingRun, p + r, limit - r) : 0;
+  return {std::min(r + after, limit), p - (leadingRun - r)};
+}
+
+// Inside the leading run every earlier position matches to the run's end.
+Copy InLeadingRun(int leadingRun, int p, int limit) {
+  return {std::min(leadingRun - p, limit), FarDelay};
+}
+
+void Store(ParseScratch& s, int p, Copy copy) {
   // A shorter common prefix is no copy.
-  if (best < ShortCopyMin) best = 0;
-  s.farLength[p] = static_cast<uint16_t>(best);
-  s.farOffset[p] = static_cast<uint16_t>(bestOffset);
+  if (copy.length < ShortCopyMin) copy = {0, 0};
+  s.farLength[p] = static_cast<uint16_t>(copy.length);
+  s.farOffset[p] = static_cast<uint16_t>(copy.offset);
 }
 
 }  // namespace
 
+// The leading run (every block has one, its preamble) stays out of the
+// suffix array: its suffixes differ only in their run's length, so each
+// search gets its best one directly, and that is a sixth of the sorting.
 void FindFarMatches(ParseScratch& s, int n) {
   const uint8_t* t = BlockData(s);
   std::fill(std::begin(s.windowBits), std::end(s.windowBits), 0);
   std::fill(std::begin(s.windowSummary), std::end(s.windowSummary), 0);
   if (n == 0) return;
   FindRuns(s, t, n);
-  SuffixArray(t, n, s.suffixArray);
-  for (int r = 0; r < n; ++r) s.suffixRank[s.suffixArray[r]] = static_cast<uint16_t>(r);
+  const int leadingRun = s.runLength[0];
+  SuffixArray(t + leadingRun, n - leadingRun, s.suffixArray);
+  for (int r = 0; r < n - leadingRun; ++r)
+    s.suffixRank[leadingRun + s.suffixArray[r]] = static_cast<uint16_t>(r);
   for (int p = 0; p < n; ++p) {
     // The window: positions p - CopyOffsetMax to p - FarDelay.
-    if (p >= FarDelay) AddRank(s, s.suffixRank[p - FarDelay]);
-    if (p > CopyOffsetMax) RemoveRank(s, s.suffixRank[p - CopyOffsetMax - 1]);
-    s.farLength[p] = 0;
-    s.farOffset[p] = 0;
-    if (p >= FarDelay && n - p >= ShortCopyMin) SearchFar(s, t, n, p);
+    if (p - FarDelay >= leadingRun) AddRank(s, s.suffixRank[p - FarDelay]);
+    if (p - CopyOffsetMax - 1 >= leadingRun) RemoveRank(s, s.suffixRank[p - CopyOffsetMax - 1]);
+    const int limit = std::min(LongCopyMax, n - p);
+    if (p < FarDelay) {
+      Store(s, p, {0, 0});
+    } else if (p < leadingRun) {
+      Store(s, p, InLeadingRun(leadingRun, p, limit));
+    } else {
+      const Copy sorted = SearchSorted(s, t, leadingRun, p, limit);
+      const Copy run = SearchLeadingRun(s, t, leadingRun, p, limit);
+      Store(s, p, run.length > sorted.length ? run : sorted);
+    }
   }
 }

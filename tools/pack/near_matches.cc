@@ -78,9 +78,11 @@ void ClearLanesBeforeStart(ParseScratch& s, uint8_t* value, uint16_t* wordValue,
     s.nearWordMatch[j] = 0, wordValue[j] = 0;
 }
 
-// The longest valid near copy at p (0 when under ShortCopyMin), the largest
-// offset on ties, after stepping the lanes to p.
-[[gnu::always_inline]] inline NearCopy StepNear(ParseScratch& s, const uint8_t* t, int p) {
+// The longest valid near copy at p, the largest offset on ties, after
+// stepping the lanes to p; 0 when not longer than `beat` (at least
+// ShortCopyMin - 1), which spares finding the lane.
+[[gnu::always_inline]] inline NearCopy StepNear(ParseScratch& s, const uint8_t* t, int p,
+                                                int beat) {
   uint8_t value[NearByteLanes];
   uint16_t wordValue[NearWordLanes];
   uint8_t byteTop = ScanByteLanes(s.nearByteMatch, value, t + p - ByteLaneTop, t[p]);
@@ -90,12 +92,12 @@ void ClearLanesBeforeStart(ParseScratch& s, uint8_t* value, uint16_t* wordValue,
     byteTop = *std::max_element(value, value + NearByteLanes);
     wordTop = *std::max_element(wordValue, wordValue + NearWordLanes);
   }
-  if (wordTop >= byteTop && wordTop >= ShortCopyMin) {
+  if (std::max<int>(wordTop, byteTop) <= beat) return {0, 0};
+  if (wordTop >= byteTop) {
     const int j =
         static_cast<int>(std::find(wordValue, wordValue + NearWordLanes, wordTop) - wordValue);
     return {wordTop, WordLaneTop - j};
   }
-  if (byteTop < ShortCopyMin) return {0, 0};
   const auto* lane = static_cast<const uint8_t*>(std::memchr(value, byteTop, NearByteLanes));
   return {byteTop, ByteLaneTop - static_cast<int>(lane - value)};
 }
@@ -123,9 +125,10 @@ void Store(ParseScratch& s, int p, NearCopy copy) {
   std::fill(std::begin(s.nearWordMatch), std::end(s.nearWordMatch), 0);
   const int leadingRun = n > 0 ? s.runLength[0] : 0;
   for (int p = n - 1; p >= leadingRun; --p) {
-    const NearCopy near = StepNear(s, t, p);
     // The far copy wins ties.
-    Store(s, p, near.length > s.farLength[p] ? near : NearCopy{s.farLength[p], s.farOffset[p]});
+    const int far = s.farLength[p];
+    const NearCopy near = StepNear(s, t, p, std::max(far, ShortCopyMin - 1));
+    Store(s, p, near.length > far ? near : NearCopy{far, s.farOffset[p]});
   }
   // The scan reaches the leading run last, so it can stop there.
   for (int p = leadingRun - 1; p >= 0; --p) Store(s, p, CopyInLeadingRun(p, leadingRun));
