@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pack/stream_items.h"
+#include "pack/suffix_array.h"
 #include "payload/decompress.h"
 
 namespace {
@@ -241,6 +242,27 @@ TEST(FindCopies, FindsTheLongestValidCopyEverywhere) {
           << "at " << p << ", offset " << offset;
       ASSERT_EQ(0, std::memcmp(block.data() + p, block.data() + p - offset, longest)) << "at " << p;
     }
+  }
+}
+
+// The far search's suffix order against a plain sort, on texts of few
+// letters, with runs and repeats, where induced sorting recurses deepest.
+TEST(SuffixArray, SortsEverySuffix) {
+  std::mt19937 random(21);
+  for (int round = 0; round < 400; ++round) {
+    const int n = static_cast<int>(random() % (round < 300 ? 60 : 3000));
+    std::vector<uint8_t> text = MakeBlock(random, n, 1 + round % 4);
+    text.resize(n);
+    std::vector<uint16_t> sorted(n);
+    SuffixArray(text.data(), n, sorted.data());
+    std::vector<int> expected(n);
+    for (int i = 0; i < n; ++i) expected[i] = i;
+    std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+      return std::lexicographical_compare(text.begin() + a, text.end(), text.begin() + b,
+                                          text.end());
+    });
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " bytes");
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), sorted.begin()));
   }
 }
 

@@ -19,7 +19,7 @@ constexpr int BlockPadBack = 16;                // word compares and the near sc
 struct ParseScratch {
   uint8_t block[BlockPadFront + BlockMax + BlockPadBack];
   uint16_t runLength[BlockMax];                // equal bytes from here on, this one included
-  int suffixArray[BlockMax];                   // positions in suffix order
+  uint16_t suffixArray[BlockMax];              // positions in suffix order
   uint16_t suffixRank[BlockMax];               // the inverse
   uint64_t windowBits[BlockMax / 64];          // the ranks of the far window
   uint64_t windowSummary[BlockMax / 64 / 64];  // which windowBits words are not 0

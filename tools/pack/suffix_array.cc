@@ -11,12 +11,15 @@
 
 namespace {
 
+constexpr uint16_t Empty = 0xFFFF;  // above every position, as is Empty - 1
+
 struct Buckets {
   std::vector<int> lStart;  // per symbol: where its L suffixes begin
   std::vector<int> sStart;  // per symbol: where its S suffixes begin
 };
 
-Buckets CountBuckets(const int* s, int n, int upper, const std::vector<char>& isS) {
+template <typename Symbol>
+Buckets CountBuckets(const Symbol* s, int n, int upper, const std::vector<char>& isS) {
   // counts[0][c]: L suffixes of c; counts[1][c + 1]: S suffixes of c. One
   // array and an index in place of an unpredictable branch.
   std::vector<int> counts(2 * (upper + 2));
@@ -36,25 +39,27 @@ Buckets CountBuckets(const int* s, int n, int upper, const std::vector<char>& is
 
 // Places the sorted LMS suffixes, then induces the L suffixes left to right
 // and the S suffixes right to left.
-void Induce(const int* s, int n, const std::vector<char>& isS, const Buckets& b,
-            const std::vector<int>& lms, int* sa) {
-  std::fill(sa, sa + n, -1);
+template <typename Symbol>
+void Induce(const Symbol* s, int n, const std::vector<char>& isS, const Buckets& b,
+            const std::vector<int>& lms, uint16_t* sa) {
+  std::fill(sa, sa + n, Empty);
   std::vector<int> next(b.sStart.begin(), b.sStart.end());
-  for (const int d : lms) sa[next[s[d]]++] = d;
+  for (const int d : lms) sa[next[s[d]]++] = static_cast<uint16_t>(d);
   next.assign(b.lStart.begin(), b.lStart.end());
-  sa[next[s[n - 1]]++] = n - 1;
+  sa[next[s[n - 1]]++] = static_cast<uint16_t>(n - 1);
   for (int i = 0; i < n; ++i) {
-    const int v = sa[i];
-    if (v >= 1 && !isS[v - 1]) sa[next[s[v - 1]]++] = v - 1;
+    const int u = static_cast<uint16_t>(sa[i] - 1);  // Empty and 0 wrap to n or more
+    if (u < n && !isS[u]) sa[next[s[u]]++] = static_cast<uint16_t>(u);
   }
   next.assign(b.lStart.begin(), b.lStart.end());
   for (int i = n - 1; i >= 0; --i) {
-    const int v = sa[i];
-    if (v >= 1 && isS[v - 1]) sa[--next[s[v - 1] + 1]] = v - 1;
+    const int u = static_cast<uint16_t>(sa[i] - 1);
+    if (u < n && isS[u]) sa[--next[s[u] + 1]] = static_cast<uint16_t>(u);
   }
 }
 
-void Sort(const int* s, int n, int upper, int* sa) {
+template <typename Symbol>
+void Sort(const Symbol* s, int n, int upper, uint16_t* sa) {
   if (n == 0) return;
   if (n == 1) {
     sa[0] = 0;
@@ -62,7 +67,7 @@ void Sort(const int* s, int n, int upper, int* sa) {
   }
   if (n == 2) {
     sa[0] = s[0] < s[1] ? 0 : 1;
-    sa[1] = 1 - sa[0];
+    sa[1] = static_cast<uint16_t>(1 - sa[0]);
     return;
   }
   std::vector<char> isS(n, 0);
@@ -105,7 +110,7 @@ void Sort(const int* s, int n, int upper, int* sa) {
     if (!same) ++name;
     reduced[lmsIndex[sorted[i]]] = name;
   }
-  std::vector<int> reducedSa(m);
+  std::vector<uint16_t> reducedSa(m);
   Sort(reduced.data(), m, name, reducedSa.data());
   for (int i = 0; i < m; ++i) sorted[i] = lms[reducedSa[i]];
   Induce(s, n, isS, b, sorted, sa);
@@ -113,7 +118,8 @@ void Sort(const int* s, int n, int upper, int* sa) {
 
 }  // namespace
 
-void SuffixArray(const uint8_t* t, int n, int* sa) {
-  const std::vector<int> s(t, t + n);
-  Sort(s.data(), n, 255, sa);
+// The block's bytes are sorted as they are (a quarter of the cache an int
+// copy would take); the reduced strings, as ints.
+void SuffixArray(const uint8_t* t, int n, uint16_t* sa) {
+  Sort(t, n, 255, sa);
 }
