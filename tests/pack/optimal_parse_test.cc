@@ -248,13 +248,14 @@ TEST(FindCopies, FindsTheLongestValidCopyEverywhere) {
 // The far search's suffix order against a plain sort, on texts of few
 // letters, with runs and repeats, where induced sorting recurses deepest.
 TEST(SuffixArray, SortsEverySuffix) {
+  auto scratch = std::make_unique<SuffixSortScratch>();
   std::mt19937 random(21);
   for (int round = 0; round < 400; ++round) {
     const int n = static_cast<int>(random() % (round < 300 ? 60 : 3000));
     std::vector<uint8_t> text = MakeBlock(random, n, 1 + round % 4);
     text.resize(n);
     std::vector<uint16_t> sorted(n);
-    SuffixArray(text.data(), n, sorted.data());
+    SuffixArray(text.data(), n, sorted.data(), *scratch);
     std::vector<int> expected(n);
     for (int i = 0; i < n; ++i) expected[i] = i;
     std::sort(expected.begin(), expected.end(), [&](int a, int b) {

@@ -157,7 +157,7 @@ void FindFarMatches(ParseScratch& s, int n) {
   if (n == 0) return;
   FindRuns(s, t, n);
   const int leadingRun = s.runLength[0];
-  SuffixArray(t + leadingRun, n - leadingRun, s.suffixArray);
+  SuffixArray(t + leadingRun, n - leadingRun, s.suffixArray, s.suffixSort);
   for (int r = 0; r < n - leadingRun; ++r)
     s.suffixRank[leadingRun + s.suffixArray[r]] = static_cast<uint16_t>(r);
   for (int p = 0; p < n; ++p) {

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "pack/stream_items.h"
+#include "pack/suffix_array.h"
 
 constexpr int BlockMax = ChunkBufferSize;
+static_assert(BlockMax <= SuffixSortMax);
 // The near offsets CopyOffsetMin..NearOffsetMax are scanned one by one, the
 // far ones through the block's suffix array.
 constexpr int NearOffsetMax = LongCopyMax - 1;  // 270: below it a copy may overlap
@@ -15,12 +17,13 @@ constexpr int NearWordLanes = 16;               // offsets 256 to 270, padded
 constexpr int BlockPadFront = 272;              // the near scan reads NearOffsetMax back
 constexpr int BlockPadBack = 16;                // word compares and the near scan
 
-// Working memory of one parse, about 0.9 MB: one per thread, reused.
+// Working memory of one parse, about 1.6 MB: one per thread, reused.
 struct ParseScratch {
   uint8_t block[BlockPadFront + BlockMax + BlockPadBack];
-  uint16_t runLength[BlockMax];                // equal bytes from here on, this one included
-  uint16_t suffixArray[BlockMax];              // positions in suffix order
-  uint16_t suffixRank[BlockMax];               // the inverse
+  uint16_t runLength[BlockMax];    // equal bytes from here on, this one included
+  uint16_t suffixArray[BlockMax];  // positions in suffix order
+  uint16_t suffixRank[BlockMax];   // the inverse
+  SuffixSortScratch suffixSort;
   uint64_t windowBits[BlockMax / 64];          // the ranks of the far window
   uint64_t windowSummary[BlockMax / 64 / 64];  // which windowBits words are not 0
   uint16_t farLength[BlockMax];                // longest copy at offsets above NearOffsetMax
