@@ -9,7 +9,7 @@
 
 #include "pack/host.h"
 #include "pack/inputs.h"
-#include "pack/inspect.h"
+#include "pack/installer_reader.h"
 #include "pack/installer_writer.h"
 #include "pack/stub.h"
 #include "payload/format.h"

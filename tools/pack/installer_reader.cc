@@ -1,4 +1,4 @@
-#include "pack/inspect.h"
+#include "pack/installer_reader.h"
 
 #include <cinttypes>
 #include <cstring>
