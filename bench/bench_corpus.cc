@@ -12,8 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "chunk_encoder.h"
-#include "greedy_encoder.h"
+#include "pack/compress.h"
 #include "payload/crc32.h"
 #include "payload/decompress.h"
 #include "payload/format.h"
@@ -80,15 +79,14 @@ void CheckLz4(const CorpusFile& f) {
 
 // Chunks as the packer cuts them: ChunkDataMax data bytes each, the last
 // one shorter.
-void EncodeChunks(CorpusFile& f, bool greedyEncoder) {
+void EncodeChunks(CorpusFile& f) {
   static uint8_t stream[ChunkBufferSize];
   static uint8_t output[ChunkBufferSize];
   uint32_t crc = 0;
   for (size_t at = 0; at < f.data.size(); at += ChunkDataMax) {
     auto count = static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, f.data.size() - at));
     const uint8_t* data = f.data.data() + at;
-    uint16_t length = greedyEncoder ? GreedyCompressChunk(data, count, stream)
-                                    : BenchCompressChunk(data, count, stream);
+    uint16_t length = CompressChunk(data, count, stream);
     bool malformed = false;
     uint16_t produced = DecompressChunk(stream, length, output, &malformed);
     if (malformed || produced != PreambleLength + count ||
@@ -109,7 +107,7 @@ void EncodeChunks(CorpusFile& f, bool greedyEncoder) {
 
 }  // namespace
 
-std::vector<CorpusFile> LoadCorpus(const std::string& directory, bool greedyEncoder) {
+std::vector<CorpusFile> LoadCorpus(const std::string& directory) {
   std::vector<std::filesystem::path> paths;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
     std::string leaf = entry.path().filename().string();
@@ -125,7 +123,7 @@ std::vector<CorpusFile> LoadCorpus(const std::string& directory, bool greedyEnco
     f.data = ReadWholeFile(path);
     if (f.data.empty()) continue;
     std::fprintf(stderr, "preparing %s\n", f.name.c_str());
-    EncodeChunks(f, greedyEncoder);
+    EncodeChunks(f);
     f.deflated = Deflate(f.data, f.name);
     f.lz4 = CompressLz4(f.data, f.name);
     CheckInflate(f);

@@ -21,4 +21,4 @@ struct CorpusFile {
 // Reads every regular file below `directory` (sorted by path) except the
 // corpus's own checksum and source lists, and prepares it. Every encoding is
 // decoded once and compared with the data; a mismatch stops the program.
-std::vector<CorpusFile> LoadCorpus(const std::string& directory, bool greedyEncoder);
+std::vector<CorpusFile> LoadCorpus(const std::string& directory);

@@ -1,6 +1,6 @@
 // Decoding speed of the chunk stream against zlib, lz4 and memcpy.
 //
-//   zerith-codec-bench [--rounds N] [--greedy] [corpus-directory]
+//   zerith-codec-bench [--rounds N] [corpus-directory]
 //
 // Each round times every codec on every file in turn, repeating whole passes
 // over the file for at least MinTimePerFile; a file's figure is the median
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "bench_corpus.h"
-#include "chunk_encoder.h"
 #include "codec_passes.h"
 
 namespace {
@@ -27,7 +26,6 @@ constexpr int DefaultRounds = 9;
 struct Options {
   std::string corpus = ZERITH_CORPUS_DIR;
   int rounds = DefaultRounds;
-  bool greedy = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -35,8 +33,6 @@ Options ParseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       options.rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--greedy") == 0) {
-      options.greedy = true;
     } else {
       options.corpus = argv[i];
     }
@@ -109,7 +105,7 @@ void PrintRow(const std::string& name, double bytes, double ours, double gz, dou
 
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
-  std::vector<CorpusFile> files = LoadCorpus(options.corpus, options.greedy);
+  std::vector<CorpusFile> files = LoadCorpus(options.corpus);
   if (files.empty()) {
     std::fprintf(stderr, "zerith-codec-bench: no files in %s\n", options.corpus.c_str());
     return 1;
@@ -132,8 +128,7 @@ int main(int argc, char** argv) {
   }
   ClosePassBuffers(buffers);
 
-  std::printf("encoder: %s\n",
-              options.greedy ? "greedy hash-chain encoder (bench only)" : BenchEncoderName());
+  std::printf("encoder: CompressChunk (packer, optimal parse)\n");
   std::printf("corpus: %s, %d rounds, medians; MB/s = 1e6 file bytes per second\n",
               options.corpus.c_str(), options.rounds);
   std::printf("ours%% counts chunk lengths, streams and the closing zero length\n\n");
