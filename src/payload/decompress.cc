@@ -6,24 +6,21 @@
 
 namespace {
 
-constexpr int GroupItems = 16;
 // Bit i of a group's token mask is item i's control bit, so the next token
 // is the lowest set bit: the trailing zero count has no false dependence on
 // its output register, which the leading zero count (bsr) has. The marker
 // above the items ends the literals of a group with no token left.
-constexpr uint32_t GroupMarker = 1u << GroupItems;
+constexpr uint32_t GroupMarker = 1u << ItemsPerControlWord;
 
 // Fast paths move whole 16-byte blocks and let the surplus land past the
 // item, inside the buffer, where later items overwrite it.
 constexpr int WideMove = 16;
-constexpr int ShortRunMax = 18;
-constexpr int LongCopyMax = 271;
 // While this much room is left, a short run, a copy's blocks and a literal
 // block all fit.
 constexpr int FastRoom = LongCopyMax + WideMove;
 // The most a step of the fast loop reads: a control word, sixteen literals
 // and a three-byte token.
-constexpr int FastStepInput = 2 + GroupItems + 3;
+constexpr int FastStepInput = 2 + ItemsPerControlWord + 3;
 
 enum class Step { Go, End, Malformed };
 
@@ -34,7 +31,7 @@ struct Decoder {
   uint8_t* outStart;
   uint8_t* outEnd;  // outStart + ChunkBufferSize
   uint32_t tokens;  // the group's token bits not yet used, then the marker
-  int next;         // the group's next item; GroupItems once it is used up
+  int next;         // the group's next item; ItemsPerControlWord once it is used up
 };
 
 constexpr std::array<uint8_t, 256> MakeBitReversal() {
@@ -88,7 +85,7 @@ Step DecodeFast(Decoder& d) {
   int next = d.next;
   Step step = Step::Go;
   while (d.inEnd - in >= FastStepInput && d.outEnd - out >= FastRoom) {
-    if (next == GroupItems) {
+    if (next == ItemsPerControlWord) {
       tokens = TokenMask(in);
       in += 2;
       next = 0;
@@ -98,8 +95,8 @@ Step DecodeFast(Decoder& d) {
     std::memcpy(out, in, WideMove);
     in += literals;
     out += literals;
-    if (token == GroupItems) {
-      next = GroupItems;
+    if (token == ItemsPerControlWord) {
+      next = ItemsPerControlWord;
       continue;
     }
     tokens &= tokens - 1;
@@ -217,7 +214,7 @@ Step DecodeCareful(Decoder& d) {
   for (;;) {
     // The end test, made before every item and never inside one.
     if (d.in >= d.inEnd) return Step::End;
-    if (d.next == GroupItems) {
+    if (d.next == ItemsPerControlWord) {
       Step step = ReadControlWord(d);
       if (step != Step::Go) return step;
     }
@@ -230,7 +227,8 @@ Step DecodeCareful(Decoder& d) {
 }  // namespace
 
 uint16_t DecompressChunk(const uint8_t* input, uint16_t length, uint8_t* output, bool* malformed) {
-  Decoder d{input, input + length, output, output, output + ChunkBufferSize, 0, GroupItems};
+  Decoder d{input, input + length,     output, output, output + ChunkBufferSize,
+            0,     ItemsPerControlWord};
   Step step = DecodeFast(d);
   if (step == Step::Go) step = DecodeCareful(d);
   if (malformed) *malformed = step == Step::Malformed;

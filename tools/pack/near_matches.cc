@@ -144,8 +144,7 @@ void FindCopiesPortable(ParseScratch& s, int n) {
 }  // namespace
 
 void FindCopies(ParseScratch& s, int n) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2)
+  if (CpuHasAvx2())
     FindCopiesAvx2(s, n);
   else
     FindCopiesPortable(s, n);

@@ -109,8 +109,7 @@ void BackwardPassPortable(ParseScratch& s, int n) {
 }
 
 void BackwardPass(ParseScratch& s, int n) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2)
+  if (CpuHasAvx2())
     BackwardPassAvx2(s, n);
   else
     BackwardPassPortable(s, n);

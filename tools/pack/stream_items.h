@@ -4,21 +4,7 @@
 
 #include <cstdint>
 
-#include "payload/format.h"
-
-// Token ranges of the chunk stream format.
-constexpr int CopyOffsetMin = 3;
-constexpr int CopyOffsetMax = 4098;  // N + 16 * X + 3 with N = 15, X = 255
-constexpr int ShortCopyMin = 3;
-constexpr int ShortCopyMax = 15;  // the high half of the token is the count
-constexpr int LongCopyMin = 16;
-constexpr int LongCopyMax = 271;  // C + 16
-constexpr int ShortRunMin = 3;
-constexpr int ShortRunMax = 18;  // N + 3
-constexpr int LongRunMin = 19;
-constexpr int LongRunMax = 4114;  // N + 16 * X + 19
-constexpr int ItemsPerControlWord = 16;
-constexpr int ControlWordBytes = 2;
+#include "payload/decompress.h"
 
 enum class ItemKind : uint8_t { Literal, ShortRun, LongRun, ShortCopy, LongCopy };
 
