@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "flow/installer.h"
+#include "extract/extract.h"
+#include "extract/run_files.h"
 #include "pack/compress.h"
 #include "payload/crc32.h"
-#include "payload/extract.h"
 #include "payload/format.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "flow/installer.h"
-#include "payload/extract.h"
+#include "extract/extract.h"
+#include "extract/run_files.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -2,4 +2,6 @@
 // everything it needs is in the payload appended to its own file.
 #include "flow/installer.h"
 
-int main() { RunInstaller(); }
+int main() {
+  RunInstaller();
+}

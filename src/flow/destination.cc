@@ -2,22 +2,23 @@
 
 #include <cstdint>
 
+#include "extract/extract.h"
+#include "extract/probe.h"
+#include "extract/run_files.h"
 #include "flow/installer.h"
-#include "flow/probe.h"
-#include "payload/extract.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "screen/closing_screen.h"
 #include "screen/destination_screen.h"
+#include "screen/layout.h"
+#include "screen/line_editor.h"
 #include "screen/screen_model.h"
-#include "text/line_editor.h"
+#include "screen/yes_no.h"
 #include "text/text_helpers.h"
-#include "text/yes_no.h"
 
 namespace {
 
 constexpr uint8_t LightShade = 176;
-constexpr int16_t FieldWidth = 60;
 
 [[noreturn]] void EndWithCode(const char* message, int16_t code) {
   FinishAndExit(ConcatText(TextOf(message), LongToText(code)));
@@ -27,17 +28,17 @@ constexpr int16_t FieldWidth = 60;
 // one backslash added when it does not end in one already.
 [[noreturn]] void ExtractAndFinish() {
   AssignText(DestinationPath, WithTrailingBackslash(TypedDestination));
-  CurrentAttribute = 7;
-  SetCursor(14, 11);
-  SetWindow(14, 11, 79, 18);
+  CurrentAttribute = LightGrey;
+  SetCursor(LogLeft, LogTop);
+  SetWindow(LogLeft, LogTop, LogRight, LogBottom);
   ExtractAll();
 
-  CurrentAttribute = 14;
+  CurrentAttribute = Yellow;
   ConsoleWrite(TextOf(" All Done!  <so>  Press a key to continue"));
   StopOnIoError();
-  CurrentAttribute = 15;
+  CurrentAttribute = White;
   ReadKeyRaw();
-  SetWindow(1, 1, 80, 25);
+  SetWindow(1, 1, ScreenColumns, ScreenRows);
   MoveCursor(1, 20);
   FinishAndExit(TextOf("All Done!"));
 }
@@ -46,8 +47,8 @@ constexpr int16_t FieldWidth = 60;
 
 void RunDestinationDialogue() {
   ShowDestinationScreen();
-  WriteAt(17, 23, 7, 0, RepeatChar(LightShade, FieldWidth));
-  AssignText(DestinationPath, EditLine(17, 23, FieldWidth, ShortText{}, LightShade));
+  WriteAt(FieldColumn, FieldRow, LightGrey, Black, RepeatChar(LightShade, FieldWidth));
+  AssignText(DestinationPath, EditLine(FieldColumn, FieldRow, FieldWidth, ShortText{}, LightShade));
   if (DestinationPath.length == 0) FinishAndExit(TextOf("Install aborted"));
 
   const int16_t code = ProbeDirectory(DestinationPath);

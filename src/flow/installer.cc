@@ -2,17 +2,16 @@
 
 #include <cstdint>
 
+#include "extract/run_files.h"
 #include "flow/destination.h"
 #include "payload/format.h"
 #include "payload/payload_offset.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/random.h"
+#include "screen/product_title.h"
 #include "screen/screen_model.h"
 
-DosFile InstallerFile;
-ShortText ProductTitle;
-ShortText DestinationPath;
 ShortText TypedDestination;
 
 void StartUpAndReadTitle() {

@@ -1,13 +1,9 @@
 // One run of the installer and the values it owns.
 #pragma once
 
-#include "platform/files.h"
 #include "text/short_text.h"
 
-// The installer's own executable, open from start-up until ExtractAll.
-extern DosFile InstallerFile;
-extern ShortText ProductTitle;
-extern ShortText DestinationPath;
+// The destination as the user typed it, before any backslash is added.
 extern ShortText TypedDestination;
 
 // Start-up, destination dialogue, extraction and ending; never returns.

@@ -4,7 +4,9 @@
 
 #include "platform/random.h"
 
-uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t ReadLe16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 uint32_t ReadLe32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -107,7 +109,9 @@ void ApplyChunkBias(uint8_t* chunk, uint16_t length) {
   AddToChunkBytes(chunk, length, ChunkByteBias);
 }
 
-bool AtPayloadEnd(const PayloadCursor& cursor) { return cursor.position >= cursor.size; }
+bool AtPayloadEnd(const PayloadCursor& cursor) {
+  return cursor.position >= cursor.size;
+}
 
 namespace {
 

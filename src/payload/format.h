@@ -16,7 +16,7 @@
 constexpr int TitleBlockSize = 80;
 constexpr int TitleMaxLength = TitleBlockSize - 1;  // 79
 constexpr int RecordHeaderSize = 61;
-constexpr int RecordNameField = 41;                 // length byte + 40
+constexpr int RecordNameField = 41;  // length byte + 40
 constexpr int RecordNameMaxLength = RecordNameField - 1;
 constexpr int ChunkLengthSize = 2;
 // Both extraction buffers; the most stored bytes and decoded bytes of a chunk.
@@ -58,7 +58,9 @@ void WriteLe32(uint8_t* p, uint32_t v);
 // starting from TextScrambleSeed; the generator state is restored. The same
 // operation scrambles and descrambles.
 ShortText DescrambleText(const ShortText& text);
-inline ShortText ScrambleText(const ShortText& text) { return DescrambleText(text); }
+inline ShortText ScrambleText(const ShortText& text) {
+  return DescrambleText(text);
+}
 
 // Positions 1 to length - 1: byte - ChunkByteBias (mod 256); byte 0 stays.
 void RemoveChunkBias(uint8_t* chunk, uint16_t length);

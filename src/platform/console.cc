@@ -5,20 +5,25 @@
 #include "platform/video.h"
 #include "text/text_helpers.h"
 
-uint8_t CurrentAttribute = 7;
+uint8_t CurrentAttribute = LightGrey;
 
 namespace {
 
 // Window corners, 0-based screen column and row, inclusive.
 struct Window {
   uint8_t left = 0, top = 0;
-  uint8_t right = TextColumns - 1, bottom = TextRows - 1;
+  uint8_t right = ScreenColumns - 1, bottom = ScreenRows - 1;
 };
 
 Window window;
 
+// The console works in 0-based screen positions, as the BIOS does.
+void PlaceCursor(int column, int row) {
+  SetCursor(static_cast<uint8_t>(column + 1), static_cast<uint8_t>(row + 1));
+}
+
 uint8_t* CellAt(int column, int row) {
-  return TextMemory() + row * TextRowBytes + column * 2;
+  return ScreenMemory + row * ScreenRowBytes + column * 2;
 }
 
 void BlankCells(int column, int row, int count) {
@@ -52,7 +57,7 @@ void LineFeed(int column) {
     ScrollUp();
     row = window.bottom;
   }
-  SetHardwareCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+  PlaceCursor(column, row);
 }
 
 // One character at the cursor. As the DOS console does, CR, LF, backspace and
@@ -65,13 +70,13 @@ void PutChar(uint8_t c) {
     case 7:
       return;
     case 8:
-      if (column > window.left) SetHardwareCursor(static_cast<uint8_t>(column - 1), row);
+      if (column > window.left) PlaceCursor(column - 1, row);
       return;
     case 10:
       LineFeed(column);
       return;
     case 13:
-      SetHardwareCursor(window.left, static_cast<uint8_t>(row));
+      PlaceCursor(window.left, row);
       return;
     default:
       break;
@@ -82,7 +87,7 @@ void PutChar(uint8_t c) {
   if (column + 1 > window.right) {
     LineFeed(window.left);
   } else {
-    SetHardwareCursor(static_cast<uint8_t>(column + 1), static_cast<uint8_t>(row));
+    PlaceCursor(column + 1, row);
   }
 }
 
@@ -106,8 +111,9 @@ void ConsoleStart() {
   CurrentAttribute = cell[1] & 0x7F;
 }
 
-void SetConsoleWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
-  window = Window{left, top, right, bottom};
+void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
+  window = Window{static_cast<uint8_t>(left - 1), static_cast<uint8_t>(top - 1),
+                  static_cast<uint8_t>(right - 1), static_cast<uint8_t>(bottom - 1)};
 }
 
 void ConsoleWrite(const ShortText& text) {
@@ -136,7 +142,7 @@ void ClearWindow() {
   for (int row = window.top; row <= window.bottom; ++row) {
     BlankCells(window.left, row, WindowWidth());
   }
-  SetHardwareCursor(window.left, window.top);
+  PlaceCursor(window.left, window.top);
   NoteScreenWritten();
 }
 
@@ -157,7 +163,7 @@ void MoveCursor(uint8_t column, uint8_t row) {
   int x = window.left + column - 1;
   int y = window.top + row - 1;
   if (column < 1 || row < 1 || x > window.right || y > window.bottom) return;
-  SetHardwareCursor(static_cast<uint8_t>(x), static_cast<uint8_t>(y));
+  PlaceCursor(x, y);
 }
 
 uint8_t CursorRow() {

@@ -13,8 +13,9 @@ extern uint8_t CurrentAttribute;
 // Window becomes the whole screen; CurrentAttribute becomes the attribute of
 // the cell under the cursor with bit 7 cleared.
 void ConsoleStart();
-// Window corners, 0-based screen column and row; not checked, cursor stays.
-void SetConsoleWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
+// The window: columns left to right and rows top to bottom, in 1-based screen
+// coordinates. Not checked; the cursor stays where it is.
+void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
 
 void ConsoleWrite(const ShortText& text);
 void ConsoleWriteChar(uint8_t c);

@@ -117,7 +117,7 @@ void RestoreKeyboardAfterSignal() {
   if (keyboard.rawMode) tcsetattr(keyboard.fd, TCSANOW, &keyboard.saved);
 }
 
-uint8_t ReadKeyCode() {
+uint8_t ReadKeyRaw() {
   if (keyboard.pendingScan >= 0) {
     uint8_t scan = static_cast<uint8_t>(keyboard.pendingScan);
     keyboard.pendingScan = -1;

@@ -11,7 +11,8 @@ void StopKeyboard();
 // For the signal handlers, async-signal-safe: the terminal's mode as
 // StartKeyboard found it.
 void RestoreKeyboardAfterSignal();
-// Waits for the next key code. At the end of input every call gives 27.
-uint8_t ReadKeyCode();
+// Waits for the next key code, without echo: an extended key gives 0, then
+// its PC scan code on the next call. At the end of input every call gives 27.
+uint8_t ReadKeyRaw();
 // Drops keys already typed (the break key empties the keyboard buffer).
 void FlushKeyboard();

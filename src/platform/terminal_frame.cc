@@ -36,11 +36,11 @@ int AppendCursorMove(char* out, int column, int row) {
 }
 
 int VisibleRows(TerminalSize size) {
-  return size.rows < TextRows ? size.rows : TextRows;
+  return size.rows < ScreenRows ? size.rows : ScreenRows;
 }
 
 int VisibleColumns(TerminalSize size) {
-  return size.columns < TextColumns ? size.columns : TextColumns;
+  return size.columns < ScreenColumns ? size.columns : ScreenColumns;
 }
 
 bool CellChanged(const uint8_t* memory, const ShownFrame& shown, int offset) {
@@ -49,7 +49,7 @@ bool CellChanged(const uint8_t* memory, const ShownFrame& shown, int offset) {
 }
 
 int AppendCell(const uint8_t* memory, int column, int row, ShownFrame& shown, char* out) {
-  int offset = row * TextRowBytes + column * 2;
+  int offset = row * ScreenRowBytes + column * 2;
   int n = 0;
   if (shown.cursorRow != row || shown.cursorColumn != column) {
     n += AppendCursorMove(out, column, row);
@@ -69,7 +69,7 @@ int AppendChangedCells(const uint8_t* memory, TerminalSize size, ShownFrame& sho
   int n = 0;
   for (int row = 0; row < VisibleRows(size); ++row) {
     for (int column = 0; column < VisibleColumns(size); ++column) {
-      if (CellChanged(memory, shown, row * TextRowBytes + column * 2)) {
+      if (CellChanged(memory, shown, row * ScreenRowBytes + column * 2)) {
         n += AppendCell(memory, column, row, shown, out + n);
       }
     }
@@ -80,8 +80,8 @@ int AppendChangedCells(const uint8_t* memory, TerminalSize size, ShownFrame& sho
 bool AnyCellChanged(const uint8_t* memory, TerminalSize size, const ShownFrame& shown) {
   if (!shown.valid) return true;
   for (int row = 0; row < VisibleRows(size); ++row) {
-    const uint8_t* now = memory + row * TextRowBytes;
-    const uint8_t* before = shown.cells + row * TextRowBytes;
+    const uint8_t* now = memory + row * ScreenRowBytes;
+    const uint8_t* before = shown.cells + row * ScreenRowBytes;
     if (std::memcmp(now, before, VisibleColumns(size) * 2) != 0) return true;
   }
   return false;
@@ -140,15 +140,15 @@ int RenderFrame(const uint8_t* memory, FrameCursor cursor, TerminalSize size, Sh
   }
   if (cellsChanged) n += AppendChangedCells(memory, size, shown, out + n);
   n += AppendCursor(cursor, size, shown, out + n);
-  std::memcpy(shown.cells, memory, TextScreenBytes);
+  std::memcpy(shown.cells, memory, ScreenBytes);
   shown.valid = true;
   return n;
 }
 
 int RenderStopSequence(TerminalSize size, char* out) {
   int n = AppendText(out, "\x1b[0m");
-  if (size.rows > TextRows) {
-    n += AppendCursorMove(out + n, 0, TextRows);
+  if (size.rows > ScreenRows) {
+    n += AppendCursorMove(out + n, 0, ScreenRows);
   } else {
     // The screen fills the terminal: from its last line, a line end scrolls
     // one line up so the prompt comes below the drawn screen.

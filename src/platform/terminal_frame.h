@@ -19,26 +19,26 @@ constexpr int StopSequenceMax =
     sizeof("\x1b[0m") - 1 + CursorMoveMax + sizeof("\r\n") - 1 + sizeof("\x1b[?25h") - 1;
 // Every cell changed, with a move and a colour change each, then the cursor
 // and the ending sequence: no frame can be longer.
-constexpr int FrameBytesMax =
-    FramePrologueMax + TextRows * TextColumns * CellBytesMax + FrameEpilogueMax + StopSequenceMax;
-static_assert(TextRows + 1 <= 99 && TextColumns <= 99,
+constexpr int FrameBytesMax = FramePrologueMax + ScreenRows * ScreenColumns * CellBytesMax +
+                              FrameEpilogueMax + StopSequenceMax;
+static_assert(ScreenRows + 1 <= 99 && ScreenColumns <= 99,
               "CursorMoveMax assumes two-digit terminal coordinates");
 static_assert(FrameBytesMax < 64 * 1024, "a frame fits one static buffer");
 
 // What the terminal shows now, as far as the frames sent so far tell.
 struct ShownFrame {
-  uint8_t cells[TextScreenBytes];  // the text memory as last sent
-  bool valid = false;              // false: the next frame redraws everything
-  int attribute = -1;              // attribute of the terminal's SGR state; -1 unknown
-  int cursorColumn = -1;           // terminal cursor, 0-based; -1 unknown
+  uint8_t cells[ScreenBytes];  // the text memory as last sent
+  bool valid = false;          // false: the next frame redraws everything
+  int attribute = -1;          // attribute of the terminal's SGR state; -1 unknown
+  int cursorColumn = -1;       // terminal cursor, 0-based; -1 unknown
   int cursorRow = -1;
   bool cursorShown = true;  // as the terminal had it before our first frame
 };
 
 // The terminal's size in cells; only the part within 80x25 is drawn.
 struct TerminalSize {
-  int rows = TextRows;
-  int columns = TextColumns;
+  int rows = ScreenRows;
+  int columns = ScreenColumns;
 };
 
 // The screen's cursor as the frame should leave it.

@@ -98,7 +98,7 @@ void PresentScreen() {
     presenter.shown.valid = false;
   }
   FrameCursor cursor{HardwareCursorColumn(), HardwareCursorRow(), HardwareCursorHidden()};
-  int n = RenderFrame(TextMemory(), cursor, presenter.size, presenter.shown, presenter.frame);
+  int n = RenderFrame(ScreenMemory, cursor, presenter.size, presenter.shown, presenter.frame);
   WriteAll(presenter.fd, presenter.frame, n);
   presenter.everPresented = true;
   presenter.lastPresentTime = MonotonicMicroseconds();

@@ -6,7 +6,7 @@ namespace {
 constexpr uint8_t BlankAttribute = 7;
 
 struct VideoState {
-  uint8_t memory[TextScreenBytes] = {};
+  uint8_t memory[ScreenBytes] = {};
   uint8_t cursorColumn = 0, cursorRow = 0;
   // The BIOS default underline cursor on scan lines 6 to 7.
   uint8_t cursorStart = 6, cursorEnd = 7;
@@ -14,7 +14,7 @@ struct VideoState {
 
 constexpr VideoState BlankVideo() {
   VideoState v;
-  for (int i = 0; i < TextScreenBytes; i += 2) {
+  for (int i = 0; i < ScreenBytes; i += 2) {
     v.memory[i] = ' ';
     v.memory[i + 1] = BlankAttribute;
   }
@@ -25,17 +25,15 @@ constinit VideoState video = BlankVideo();
 
 }  // namespace
 
-uint8_t* TextMemory() {
-  return video.memory;
-}
+uint8_t* const ScreenMemory = video.memory;
 
 uint8_t VideoActivePage() {
   return 0;
 }
 
-void SetHardwareCursor(uint8_t column, uint8_t row) {
-  video.cursorColumn = column;
-  video.cursorRow = row;
+void SetCursor(uint8_t column, uint8_t row) {
+  video.cursorColumn = static_cast<uint8_t>(column - 1);
+  video.cursorRow = static_cast<uint8_t>(row - 1);
 }
 
 uint8_t HardwareCursorColumn() {
@@ -46,7 +44,7 @@ uint8_t HardwareCursorRow() {
   return video.cursorRow;
 }
 
-void SetHardwareCursorType(uint8_t startLine, uint8_t endLine) {
+void SetCursorShape(uint8_t endLine, uint8_t startLine) {
   video.cursorStart = startLine;
   video.cursorEnd = endLine;
 }

@@ -6,23 +6,32 @@
 
 #include <cstdint>
 
-constexpr int TextColumns = 80;
-constexpr int TextRows = 25;
-constexpr int TextRowBytes = TextColumns * 2;
-constexpr int TextScreenBytes = TextRows * TextRowBytes;  // 4000
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+constexpr int ScreenRowBytes = ScreenColumns * 2;
+constexpr int ScreenBytes = ScreenRows * ScreenRowBytes;  // 4000
 
-// The colour text memory: character byte, then attribute byte, per cell.
-// Starts as blanks in light grey on black.
-uint8_t* TextMemory();
+// The 16 colours of the PC text modes, in their standard order. An attribute
+// is foreground + 16 * background; bit 7 blinks.
+constexpr uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6,
+                  LightGrey = 7, DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11,
+                  LightRed = 12, LightMagenta = 13, Yellow = 14, White = 15;
+
+// The colour text memory (the PC's B8000): character byte, then attribute
+// byte, per cell. Starts as blanks in light grey on black.
+extern uint8_t* const ScreenMemory;
 // The display page active at start; there is one page, so always 0.
 uint8_t VideoActivePage();
 
-// Cursor of display page 0, 0-based.
-void SetHardwareCursor(uint8_t column, uint8_t row);
+// Cursor of display page 0 at the 1-based (column, row); also where the
+// console writes next. Nothing is checked.
+void SetCursor(uint8_t column, uint8_t row);
+// The cursor's 0-based position, as the BIOS reports it.
 uint8_t HardwareCursorColumn();
 uint8_t HardwareCursorRow();
-// Scan lines of the cursor; a start line with bit 5 set hides it.
-void SetHardwareCursorType(uint8_t startLine, uint8_t endLine);
+// End (bottom) scan line first, then start (top) line; a start line with bit
+// 5 set hides the cursor.
+void SetCursorShape(uint8_t endLine, uint8_t startLine);
 bool HardwareCursorHidden();
 
 // Called after every write into the text memory: presents at most about 60

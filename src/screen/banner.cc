@@ -1,4 +1,4 @@
-#include "screen/uncrunch.h"
+#include "screen/banner.h"
 
 // Title "Orvane Tessik Softworks" (23 columns, 29 to 51) with a 25-cell
 // underline (28 to 52) and "Product Installer" (32 to 48), all centred on

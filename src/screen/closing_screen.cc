@@ -9,9 +9,6 @@
 namespace {
 
 constexpr uint8_t Marker = 254;  // small filled square
-constexpr uint16_t Black = 0;
-constexpr uint16_t LightGrey = 7;
-constexpr uint16_t LightBlue = 9;
 constexpr uint16_t FadeStepMs = 70;
 
 constexpr uint16_t CreditFade[] = {8, 7, 2, 10};   // dark grey to light green

@@ -1,8 +1,8 @@
 #include "screen/destination_screen.h"
 
-#include "flow/installer.h"
-#include "platform/console.h"
-#include "platform/video.h"
+#include "screen/banner.h"
+#include "screen/layout.h"
+#include "screen/product_title.h"
 #include "screen/screen_model.h"
 #include "screen/uncrunch.h"
 #include "text/text_helpers.h"
@@ -18,17 +18,9 @@ constexpr uint8_t BottomLeftCorner = 192;
 constexpr uint8_t BottomRightCorner = 217;
 constexpr uint8_t Blank = 32;
 
-constexpr uint16_t Black = 0;
-constexpr uint16_t Cyan = 3;
-constexpr uint16_t LightGrey = 7;
-constexpr uint16_t DarkGrey = 8;
-constexpr uint16_t LightBlue = 9;
-constexpr uint16_t LightCyan = 11;
-constexpr uint16_t White = 15;
-
 constexpr uint16_t GrowStepMs = 15;
-constexpr int LogAreaSteps = 33;  // 66 columns: 14 to 79
-constexpr int BoxSteps = 30;      // 62 columns: 16 to 77
+constexpr int LogAreaSteps = (LogRight - LogLeft + 1) / 2;  // 66 columns
+constexpr int BoxSteps = 30;                                // 62 columns: 16 to 77
 constexpr int PatternMinLength = 79;
 
 // Left column of a growing shape of the given width; the shapes are centred
@@ -78,9 +70,10 @@ void GrowLogArea() {
     AppendText(blanks, RepeatChar(Blank, 2));
     AppendText(rule, RepeatChar(HorizontalLine, 2));
     const uint16_t column = GrowingShapeColumn(rule.length);
-    WriteAt(column, 10, LightCyan, Black, rule);
-    for (uint16_t row = 11; row <= 18; ++row) WriteAt(column, row, LightGrey, Black, blanks);
-    WriteAt(column, 19, LightCyan, Black, rule);
+    WriteAt(column, LogTop - 1, LightCyan, Black, rule);
+    for (uint16_t row = LogTop; row <= LogBottom; ++row)
+      WriteAt(column, row, LightGrey, Black, blanks);
+    WriteAt(column, LogBottom + 1, LightCyan, Black, rule);
     WaitMs(GrowStepMs);
   }
 }
@@ -100,9 +93,9 @@ void GrowBox() {
     InsertText(RepeatChar(Blank, 2), middle, 2);
     InsertText(RepeatChar(HorizontalLine, 2), bottom, 2);
     const uint16_t column = GrowingShapeColumn(top.length);
-    WriteAt(column, 22, Cyan, Black, top);
-    WriteAt(column, 23, Cyan, Black, middle);
-    WriteAt(column, 24, Cyan, Black, bottom);
+    WriteAt(column, FieldRow - 1, Cyan, Black, top);
+    WriteAt(column, FieldRow, Cyan, Black, middle);
+    WriteAt(column, FieldRow + 1, Cyan, Black, bottom);
     WaitMs(GrowStepMs);
   }
 }
@@ -111,8 +104,8 @@ void DrawLabel() {
   ShortText frame = CharText('/');
   AppendText(frame, RepeatChar(Blank, 18));
   AppendText(frame, CharText('\\'));
-  WriteAt(19, 22, White, Black, frame);
-  WriteAt(21, 22, LightBlue, Black, TextOf("where to extract"));
+  WriteAt(19, FieldRow - 1, White, Black, frame);
+  WriteAt(21, FieldRow - 1, LightBlue, Black, TextOf("where to extract"));
 }
 
 }  // namespace

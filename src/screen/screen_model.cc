@@ -7,10 +7,6 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 
-static_assert(ScreenBytes == TextScreenBytes && ScreenRowBytes == TextRowBytes,
-              "the screen model is the platform's text memory");
-
-uint8_t* ScreenMemory = nullptr;
 uint16_t ActivePage = 0;
 uint16_t PageBase = 0;
 uint8_t SpareScreen[ScreenBytes];
@@ -38,7 +34,6 @@ uint8_t* CellAddress(uint16_t column, uint16_t row) {
 }  // namespace
 
 void InitScreenModel() {
-  ScreenMemory = TextMemory();
   ActivePage = VideoActivePage();
   PageBase = static_cast<uint16_t>(ActivePage * PageBytes);
 }
@@ -64,14 +59,6 @@ void WriteCharsAt(uint16_t column, uint16_t row, const ShortText& text) {
   NoteScreenWritten();
 }
 
-void SetCursor(uint8_t column, uint8_t row) {
-  SetHardwareCursor(static_cast<uint8_t>(column - 1), static_cast<uint8_t>(row - 1));
-}
-
-void SetCursorShape(uint8_t endLine, uint8_t startLine) {
-  SetHardwareCursorType(startLine, endLine);
-}
-
 void WaitMs(uint16_t milliseconds) {
   PresentScreen();
   uint32_t microseconds = static_cast<uint32_t>(milliseconds) * 1000u;
@@ -81,10 +68,6 @@ void WaitMs(uint16_t milliseconds) {
 
 uint32_t TotalWaitedMs() {
   return totalWaitedMs;
-}
-
-uint8_t ReadKeyRaw() {
-  return ReadKeyCode();
 }
 
 void CopyBytes(const void* source, void* destination, uint16_t count) {
@@ -108,9 +91,4 @@ void FillBytes(void* destination, uint16_t count, uint8_t value) {
     to += 2;
   }
   if (count % 2 != 0) *to = value;
-}
-
-void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
-  SetConsoleWindow(static_cast<uint8_t>(left - 1), static_cast<uint8_t>(top - 1),
-                   static_cast<uint8_t>(right - 1), static_cast<uint8_t>(bottom - 1));
 }

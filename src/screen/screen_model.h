@@ -6,15 +6,14 @@
 
 #include <cstdint>
 
+// The cursor (SetCursor, SetCursorShape), the console window (SetWindow) and
+// the raw key read (ReadKeyRaw) are the platform's own, declared in the
+// headers below; the screen memory is the platform's ScreenMemory.
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
 #include "text/short_text.h"
 
-constexpr int ScreenColumns = 80;
-constexpr int ScreenRows = 25;
-constexpr int ScreenRowBytes = 160;
-constexpr int ScreenBytes = 4000;
-
-// Start of the colour text memory; display page 0.
-extern uint8_t* ScreenMemory;
 extern uint16_t ActivePage;
 // Byte offset of ActivePage's first cell; only WriteAt and WriteCharsAt add it.
 extern uint16_t PageBase;
@@ -31,20 +30,12 @@ void WriteAt(uint16_t column, uint16_t row, uint16_t foreground, uint16_t backgr
              const ShortText& text);
 // As WriteAt, but attribute bytes keep their values.
 void WriteCharsAt(uint16_t column, uint16_t row, const ShortText& text);
-// Cursor of display page 0; also where the console writes next.
-void SetCursor(uint8_t column, uint8_t row);
-// End (bottom) line first, then start (top) line; start bit 5 hides it.
-void SetCursorShape(uint8_t endLine, uint8_t startLine);
 // Presents the screen, then pauses.
 void WaitMs(uint16_t milliseconds);
 // Milliseconds asked of WaitMs since program start (tests read it to check
 // an animation's pacing without timing it).
 uint32_t TotalWaitedMs();
-// One key code; an extended key gives 0, then its scan code on the next call.
-uint8_t ReadKeyRaw();
 // Forward copy in four-byte units, then single bytes; areas must not overlap.
 void CopyBytes(const void* source, void* destination, uint16_t count);
 // Two-byte units holding the value twice, then one byte for an odd count.
 void FillBytes(void* destination, uint16_t count, uint8_t value);
-// Console window in screen coordinates; the cursor is not moved.
-void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);

@@ -9,8 +9,3 @@
 // end of the image is dropped. The destination must hold every cell the image
 // reaches; cells the image passes over keep their content.
 void Uncrunch(const uint8_t* source, uint8_t* destination, uint16_t length);
-
-// The banner of the destination screen: the maker's title, its underline,
-// "Product Installer" and the web address line, on rows 1, 2, 3 and 5.
-constexpr uint16_t BannerImageLength = 143;
-extern const uint8_t BannerImage[BannerImageLength];

@@ -28,8 +28,8 @@ TEST(StubFile, PayloadOffsetIsItsOwnSize) {
     }
   }
   ASSERT_EQ(1, markers);
-  const uint32_t offset = stub[at] | stub[at + 1] << 8 | stub[at + 2] << 16 |
-                          static_cast<uint32_t>(stub[at + 3]) << 24;
+  const uint32_t offset =
+      stub[at] | stub[at + 1] << 8 | stub[at + 2] << 16 | static_cast<uint32_t>(stub[at + 3]) << 24;
   EXPECT_EQ(stub.size(), offset);
 }
 

@@ -13,20 +13,20 @@ namespace {
 class ConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (int row = 0; row < TextRows; ++row) {
-      for (int column = 0; column < TextColumns; ++column) {
+    for (int row = 0; row < ScreenRows; ++row) {
+      for (int column = 0; column < ScreenColumns; ++column) {
         uint8_t* cell = Cell(column, row);
         cell[0] = static_cast<uint8_t>('a' + row);
         cell[1] = 0x12;
       }
     }
-    SetHardwareCursor(0, 0);
+    SetCursor(1, 1);
     ConsoleStart();
   }
-  void TearDown() override { SetConsoleWindow(0, 0, TextColumns - 1, TextRows - 1); }
+  void TearDown() override { SetWindow(1, 1, ScreenColumns, ScreenRows); }
 
   static uint8_t* Cell(int column, int row) {
-    return TextMemory() + row * TextRowBytes + column * 2;
+    return ScreenMemory + row * ScreenRowBytes + column * 2;
   }
   // Characters of a screen row from column to column + length - 1 (0-based).
   static std::string Chars(int column, int row, int length) {
@@ -34,16 +34,17 @@ class ConsoleTest : public testing::Test {
     for (int i = 0; i < length; ++i) s += static_cast<char>(Cell(column + i, row)[0]);
     return s;
   }
+  // 0-based corners, as the console keeps them.
   static void Window(int left, int top, int right, int bottom) {
-    SetConsoleWindow(static_cast<uint8_t>(left), static_cast<uint8_t>(top),
-                     static_cast<uint8_t>(right), static_cast<uint8_t>(bottom));
-    SetHardwareCursor(static_cast<uint8_t>(left), static_cast<uint8_t>(top));
+    SetWindow(static_cast<uint8_t>(left + 1), static_cast<uint8_t>(top + 1),
+              static_cast<uint8_t>(right + 1), static_cast<uint8_t>(bottom + 1));
+    SetCursor(static_cast<uint8_t>(left + 1), static_cast<uint8_t>(top + 1));
   }
 };
 
 TEST_F(ConsoleTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   Cell(3, 4)[1] = 0x9E;
-  SetHardwareCursor(3, 4);
+  SetCursor(4, 5);
   ConsoleStart();
   EXPECT_EQ(0x1E, CurrentAttribute);
 }
@@ -92,7 +93,7 @@ TEST_F(ConsoleTest, NewLineAtTheBottomScrollsOnlyTheWindow) {
 
 TEST_F(ConsoleTest, ClearWindowBlanksOnlyTheWindowAndHomesTheCursor) {
   Window(10, 2, 14, 5);
-  SetHardwareCursor(12, 4);
+  SetCursor(13, 5);
   CurrentAttribute = 0x1F;
   ClearWindow();
   for (int row = 1; row <= 6; ++row) {
@@ -132,14 +133,14 @@ TEST_F(ConsoleTest, InsertLineMovesTheLinesBelowDownWithinTheWindow) {
 }
 
 TEST_F(ConsoleTest, InsertLineOnTheBottomRowOnlyClearsIt) {
-  SetHardwareCursor(0, 24);
+  SetCursor(1, 25);
   InsertLine();
   EXPECT_EQ(std::string(80, ' '), Chars(0, 24, 80));
   EXPECT_EQ(std::string(80, 'x'), Chars(0, 23, 80));
 }
 
 TEST_F(ConsoleTest, InsertLineAtTheTopSlidesTheWholeScreenDown) {
-  SetHardwareCursor(0, 0);
+  SetCursor(1, 1);
   InsertLine();
   EXPECT_EQ(std::string(80, ' '), Chars(0, 0, 80));
   EXPECT_EQ(std::string(80, 'a'), Chars(0, 1, 80));
@@ -175,7 +176,7 @@ TEST_F(ConsoleTest, NumbersHaveNoPaddingAndALeadingMinus) {
                {-2147483647 - 1, "-2147483648"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    SetHardwareCursor(0, 7);
+    SetCursor(1, 8);
     ConsoleWriteNumber(c.n);
     std::string expected = c.text;
     EXPECT_EQ(expected, Chars(0, 7, static_cast<int>(expected.size())));

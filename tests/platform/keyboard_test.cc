@@ -30,7 +30,7 @@ class KeyboardTest : public testing::Test {
   }
   std::vector<int> ReadCodes(int count) {
     std::vector<int> codes;
-    for (int i = 0; i < count; ++i) codes.push_back(ReadKeyCode());
+    for (int i = 0; i < count; ++i) codes.push_back(ReadKeyRaw());
     return codes;
   }
 
@@ -57,32 +57,32 @@ TEST_F(KeyboardTest, SequenceCutByTheEndOfInputIsDecidedAtOnce) {
 
 TEST_F(KeyboardTest, LoneEscapeIsDecidedAfterTheEscapeTimeWhileInputStaysOpen) {
   Type("\x1b");
-  EXPECT_EQ(27, ReadKeyCode());
+  EXPECT_EQ(27, ReadKeyRaw());
   Type("q");
-  EXPECT_EQ('q', ReadKeyCode());
+  EXPECT_EQ('q', ReadKeyRaw());
 }
 
 TEST_F(KeyboardTest, CtrlCIsAnOrdinaryKeyCode) {
   Type("\x03");
-  EXPECT_EQ(3, ReadKeyCode());
+  EXPECT_EQ(3, ReadKeyRaw());
 }
 
 TEST_F(KeyboardTest, FlushDropsWhatWasAlreadyRead) {
   Type("ab");
-  EXPECT_EQ('a', ReadKeyCode());
+  EXPECT_EQ('a', ReadKeyRaw());
   FlushKeyboard();
   Type("c");
-  EXPECT_EQ('c', ReadKeyCode());
+  EXPECT_EQ('c', ReadKeyRaw());
 }
 
 TEST_F(KeyboardTest, FlushDropsAScanCodeStillOwed) {
   Type(
       "\x1b[D"
       "z");
-  EXPECT_EQ(0, ReadKeyCode());
+  EXPECT_EQ(0, ReadKeyRaw());
   FlushKeyboard();
   Type("y");
-  EXPECT_EQ('y', ReadKeyCode());
+  EXPECT_EQ('y', ReadKeyRaw());
 }
 
 }  // namespace

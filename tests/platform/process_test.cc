@@ -92,9 +92,9 @@ TEST(StopWithRuntimeError, PrintsTheCodeAndLocationAndExitsWithTheCode) {
 TEST(StopWithRuntimeError, MessageComesAfterTheLastPictureAndTheReset) {
   ChildEnding ending = RunCaptured([] {
     PlatformStart();
-    TextMemory()[0] = 'W';
+    ScreenMemory[0] = 'W';
     NoteScreenWritten();
-    TextMemory()[2] = 'X';
+    ScreenMemory[2] = 'X';
     StopWithRuntimeError(5);
   });
   EXPECT_EQ(5, ending.exitCode);
@@ -123,7 +123,7 @@ TEST(Halt, ExitHookRunsInsteadOfEnding) {
 TEST(BreakKey, ActedOnAtTheNextConsoleWrite) {
   ChildEnding ending = RunCaptured([] {
     PlatformStart();
-    SetHardwareCursor(0, 0);
+    SetCursor(1, 1);
     ConsoleStart();
     ConsoleWrite(TextOf("before"));
     ConsoleNewLine();
@@ -166,7 +166,7 @@ TEST(AllocateBuffer, NoMemoryIsTheStopWith203) {
 TEST(Signals, TerminateEndsWithTheSignalAfterTheReset) {
   ChildEnding ending = RunCaptured([] {
     PlatformStart();
-    TextMemory()[0] = 'T';
+    ScreenMemory[0] = 'T';
     PresentScreen();
     raise(SIGTERM);
     _exit(96);

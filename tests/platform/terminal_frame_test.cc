@@ -36,7 +36,7 @@ TEST(AttributeSgr, LongestFormFitsItsBound) {
 
 // A screen whose every cell differs from its neighbours in glyph and colour.
 void FillBusyScreen(uint8_t* memory) {
-  for (int i = 0; i < TextRows * TextColumns; ++i) {
+  for (int i = 0; i < ScreenRows * ScreenColumns; ++i) {
     memory[2 * i] = static_cast<uint8_t>(i * 7 + 1);
     memory[2 * i + 1] = static_cast<uint8_t>(i * 13);
   }
@@ -57,9 +57,9 @@ void Render(const uint8_t* memory, FrameCursor cursor, TerminalSize size, Render
 }
 
 void ExpectScreenShows(const uint8_t* memory, const TerminalScreen& screen) {
-  for (int row = 1; row <= TextRows; ++row) {
-    for (int column = 1; column <= TextColumns; ++column) {
-      int offset = (row - 1) * TextRowBytes + (column - 1) * 2;
+  for (int row = 1; row <= ScreenRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      int offset = (row - 1) * ScreenRowBytes + (column - 1) * 2;
       CellView cell = CellAt(screen, column, row);
       int code = memory[offset] == 0 ? ' ' : memory[offset];
       ASSERT_EQ(code, cell.code) << "column " << column << " row " << row;
@@ -69,7 +69,7 @@ void ExpectScreenShows(const uint8_t* memory, const TerminalScreen& screen) {
 }
 
 TEST(RenderFrame, FirstFrameDrawsEveryCellWithItsGlyphAndColours) {
-  static uint8_t memory[TextScreenBytes];
+  static uint8_t memory[ScreenBytes];
   FillBusyScreen(memory);
   RenderedScreen r;
   FeedTerminal(r.screen, "stale text from before");
@@ -82,7 +82,7 @@ TEST(RenderFrame, FirstFrameDrawsEveryCellWithItsGlyphAndColours) {
 }
 
 TEST(RenderFrame, LaterFramesSendOnlyTheChanges) {
-  static uint8_t memory[TextScreenBytes];
+  static uint8_t memory[ScreenBytes];
   FillBusyScreen(memory);
   RenderedScreen r;
   Render(memory, {0, 0, false}, TerminalSize{}, r);
@@ -90,7 +90,7 @@ TEST(RenderFrame, LaterFramesSendOnlyTheChanges) {
   EXPECT_EQ("", r.sent);
 
   // Two neighbouring cells in one colour: one move, one colour change.
-  uint8_t* cell = memory + 10 * TextRowBytes + 20 * 2;
+  uint8_t* cell = memory + 10 * ScreenRowBytes + 20 * 2;
   cell[0] = 'A';
   cell[1] = 0x1E;
   cell[2] = 'B';
@@ -105,7 +105,7 @@ TEST(RenderFrame, LaterFramesSendOnlyTheChanges) {
 }
 
 TEST(RenderFrame, HiddenCursorStaysHidden) {
-  static uint8_t memory[TextScreenBytes];
+  static uint8_t memory[ScreenBytes];
   FillBusyScreen(memory);
   RenderedScreen r;
   Render(memory, {3, 3, true}, TerminalSize{}, r);
@@ -119,13 +119,13 @@ TEST(RenderFrame, HiddenCursorStaysHidden) {
 }
 
 TEST(RenderFrame, SmallTerminalGetsWhatFits) {
-  static uint8_t memory[TextScreenBytes];
+  static uint8_t memory[ScreenBytes];
   FillBusyScreen(memory);
   RenderedScreen r;
   Render(memory, {70, 20, false}, TerminalSize{10, 40}, r);
-  for (int row = 1; row <= TextRows; ++row) {
-    for (int column = 1; column <= TextColumns; ++column) {
-      int offset = (row - 1) * TextRowBytes + (column - 1) * 2;
+  for (int row = 1; row <= ScreenRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      int offset = (row - 1) * ScreenRowBytes + (column - 1) * 2;
       CellView cell = CellAt(r.screen, column, row);
       SCOPED_TRACE(testing::Message() << "column " << column << " row " << row);
       if (row <= 10 && column <= 40) {
@@ -140,7 +140,7 @@ TEST(RenderFrame, SmallTerminalGetsWhatFits) {
 }
 
 TEST(RenderFrame, InvalidatedFrameRedrawsEverything) {
-  static uint8_t memory[TextScreenBytes];
+  static uint8_t memory[ScreenBytes];
   FillBusyScreen(memory);
   RenderedScreen r;
   Render(memory, {0, 0, false}, TerminalSize{}, r);
@@ -155,11 +155,11 @@ TEST(RenderFrame, InvalidatedFrameRedrawsEverything) {
 TEST(RenderFrame, WorstCaseFrameFitsTheBuffer) {
   // Every other cell changes to a three-byte glyph in a new colour, so each
   // needs its own move and colour.
-  static uint8_t memory[TextScreenBytes];
+  static uint8_t memory[ScreenBytes];
   FillBusyScreen(memory);
   RenderedScreen r;
   Render(memory, {0, 0, false}, TerminalSize{}, r);
-  for (int i = 0; i < TextRows * TextColumns; i += 2) {
+  for (int i = 0; i < ScreenRows * ScreenColumns; i += 2) {
     memory[2 * i] = 219;
     memory[2 * i + 1] = static_cast<uint8_t>(0x80 | (i & 0x7F) | 0x08);
   }

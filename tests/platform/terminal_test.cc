@@ -84,8 +84,10 @@ void WaitForEnd(Terminal& t) {
   }
   // The terminal closes a moment before the child can be reaped.
   while (!t.ended && std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(t.pid, &t.status, WNOHANG) == t.pid) t.ended = true;
-    else usleep(1000);
+    if (waitpid(t.pid, &t.status, WNOHANG) == t.pid)
+      t.ended = true;
+    else
+      usleep(1000);
   }
   if (!t.ended) {
     kill(t.pid, SIGKILL);
@@ -102,14 +104,14 @@ bool TerminalModeRestored(int master) {
 }
 
 void ClearMemory() {
-  for (int i = 0; i < TextScreenBytes; i += 2) {
-    TextMemory()[i] = ' ';
-    TextMemory()[i + 1] = 7;
+  for (int i = 0; i < ScreenBytes; i += 2) {
+    ScreenMemory[i] = ' ';
+    ScreenMemory[i + 1] = 7;
   }
 }
 
 void Put(int column, int row, const char* text, uint8_t attribute) {
-  uint8_t* cell = TextMemory() + (row - 1) * TextRowBytes + (column - 1) * 2;
+  uint8_t* cell = ScreenMemory + (row - 1) * ScreenRowBytes + (column - 1) * 2;
   for (int i = 0; text[i] != '\0'; ++i) {
     cell[2 * i] = static_cast<uint8_t>(text[i]);
     cell[2 * i + 1] = attribute;
@@ -122,12 +124,12 @@ void KeyEchoProgram() {
   ClearMemory();
   Put(1, 1, "HELLO", 0x1E);
   Put(1, 2, "\xc9\xcd\xbb\x01", 0xCF);
-  SetHardwareCursorType(6, 7);
-  SetHardwareCursor(9, 4);
+  SetCursorShape(7, 6);
+  SetCursor(10, 5);
   char codes[32];
   int n = 0;
   for (int i = 0; i < 4; ++i) {
-    int code = ReadKeyCode();
+    int code = ReadKeyRaw();
     n += snprintf(codes + n, sizeof codes - n, "%d,", code);
   }
   Put(1, 3, codes, 0x07);
@@ -175,7 +177,7 @@ TEST(Terminal, SmallTerminalShowsWhatFitsAndAResizeRedraws) {
     ClearMemory();
     Put(35, 1, "abcdefghij", 0x07);
     Put(1, 12, "LOW", 0x07);
-    ReadKeyCode();
+    ReadKeyRaw();
     Halt(0);
   });
   ASSERT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 35, 1, 6) == "abcdef"; }));
@@ -199,8 +201,8 @@ TEST(Terminal, TerminateSignalRestoresTheTerminal) {
     PlatformStart();
     ClearMemory();
     Put(1, 5, "WAITING", 0x07);
-    SetHardwareCursorType(0x20, 0);
-    ReadKeyCode();
+    SetCursorShape(0, 0x20);
+    ReadKeyRaw();
     _exit(98);
   });
   ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "WAITING"); }));

@@ -25,12 +25,12 @@ class PresenterTest : public testing::Test {
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
     // The pipe must hold a whole frame without the test reading in between.
     fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
-    for (int i = 0; i < TextScreenBytes; i += 2) {
-      TextMemory()[i] = ' ';
-      TextMemory()[i + 1] = 7;
+    for (int i = 0; i < ScreenBytes; i += 2) {
+      ScreenMemory[i] = ' ';
+      ScreenMemory[i + 1] = 7;
     }
-    SetHardwareCursor(0, 0);
-    SetHardwareCursorType(6, 7);
+    SetCursor(1, 1);
+    SetCursorShape(7, 6);
     StartPresenter(fds[1]);
   }
   void TearDown() override {
@@ -49,14 +49,14 @@ class PresenterTest : public testing::Test {
 };
 
 bool AllBlanksInLightGrey(const uint8_t* memory) {
-  for (int i = 0; i < TextScreenBytes; i += 2) {
+  for (int i = 0; i < ScreenBytes; i += 2) {
     if (memory[i] != ' ' || memory[i + 1] != 7) return false;
   }
   return true;
 }
 
 // Taken before main, so before any test wrote into the memory.
-const bool memoryBlankAtStart = AllBlanksInLightGrey(TextMemory());
+const bool memoryBlankAtStart = AllBlanksInLightGrey(ScreenMemory);
 
 TEST(TextMemory, StartsAsBlanksInLightGreyOnPageZero) {
   EXPECT_TRUE(memoryBlankAtStart);
@@ -70,14 +70,14 @@ TEST(HardwareCursor, StartLineBitFiveHidesIt) {
   } cases[] = {{6, 7, false}, {32, 0, true}, {0x26, 7, true}, {0x1F, 0x1F, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.start));
-    SetHardwareCursorType(c.start, c.end);
+    SetCursorShape(c.end, c.start);
     EXPECT_EQ(c.hidden, HardwareCursorHidden());
   }
-  SetHardwareCursorType(6, 7);
+  SetCursorShape(7, 6);
 }
 
 TEST_F(PresenterTest, NothingIsSentBeforeTheFirstPresent) {
-  TextMemory()[0] = 'A';
+  ScreenMemory[0] = 'A';
   EXPECT_EQ("", Sent());
   PresentScreen();
   std::string first = Sent();
@@ -92,14 +92,14 @@ TEST_F(PresenterTest, NothingIsSentBeforeTheFirstPresent) {
 TEST_F(PresenterTest, StopPresentsTheLastChangesThenLeavesTheCursorBelow) {
   PresentScreen();
   Sent();
-  TextMemory()[2] = 'Q';
+  ScreenMemory[2] = 'Q';
   StopPresenter();
   std::string last = Sent();
   EXPECT_NE(std::string::npos, last.find("Q"));
   EXPECT_EQ(last.size() - std::string("\x1b[0m\x1b[25;1H\r\n\x1b[?25h").size(),
             last.rfind("\x1b[0m\x1b[25;1H\r\n\x1b[?25h"));
   // Stopped: nothing more goes out.
-  TextMemory()[4] = 'R';
+  ScreenMemory[4] = 'R';
   PresentScreen();
   EXPECT_EQ("", Sent());
 }
@@ -116,13 +116,13 @@ TEST_F(PresenterTest, ResizeRedrawsTheWholeFrame) {
   PresentScreen();
   std::string redraw = Sent();
   EXPECT_NE(std::string::npos, redraw.find("\x1b[2J"));
-  EXPECT_EQ(TextColumns * TextRows, CountOf(redraw, " "));
+  EXPECT_EQ(ScreenColumns * ScreenRows, CountOf(redraw, " "));
 }
 
 TEST_F(PresenterTest, ABurstOfWritesIsPresentedAboutSixtyTimesASecond) {
   uint64_t start = MonotonicMicroseconds();
   for (int i = 0; i < 20000; ++i) {
-    TextMemory()[(i % 80) * 2] = static_cast<uint8_t>('a' + i % 26);
+    ScreenMemory[(i % 80) * 2] = static_cast<uint8_t>('a' + i % 26);
     NoteScreenWritten();
   }
   uint64_t elapsed = MonotonicMicroseconds() - start;

@@ -1,3 +1,5 @@
+#include "screen/banner.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "flow/installer.h"
 #include "platform/console.h"
 #include "platform/video.h"
+#include "screen/product_title.h"
 #include "screen/screen_model.h"
 
 namespace {

@@ -34,7 +34,6 @@ class ScreenModelTest : public testing::Test {
 };
 
 TEST_F(ScreenModelTest, ModelIsThePlatformsTextMemoryOnPageZero) {
-  EXPECT_EQ(TextMemory(), ScreenMemory);
   EXPECT_EQ(0, ActivePage);
   EXPECT_EQ(0, PageBase);
 }

@@ -103,7 +103,9 @@ PtyProcess::~PtyProcess() {
   StopPty(*this);
 }
 
-PtyProcess StartInPty(const ChildSetup& setup) { return StartInPty(setup, TerminalRows); }
+PtyProcess StartInPty(const ChildSetup& setup) {
+  return StartInPty(setup, TerminalRows);
+}
 
 PtyProcess StartInPty(const ChildSetup& setup, int terminalRows) {
   PtyProcess p;

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> bytes;
   unsigned char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
   long found = -1;
   int count = 0;
   for (size_t i = 0; i + PayloadStampMarkerLength + 4 <= bytes.size(); ++i) {
@@ -34,9 +35,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const unsigned long size = bytes.size();
-  const unsigned char value[4] = {static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
-                                  static_cast<unsigned char>(size >> 16),
-                                  static_cast<unsigned char>(size >> 24)};
+  const unsigned char value[4] = {
+      static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
+      static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
   if (std::fseek(f, found + PayloadStampMarkerLength, SEEK_SET) != 0 ||
       std::fwrite(value, 1, 4, f) != 4 || std::fclose(f) != 0) {
     std::perror(argv[1]);

@@ -1,22 +1,21 @@
-#include "payload/extract.h"
+#include "extract/extract.h"
 
 #include <cmath>
 
-#include "flow/installer.h"
-#include "flow/probe.h"
+#include "extract/probe.h"
+#include "extract/run_files.h"
 #include "payload/crc32.h"
 #include "payload/decompress.h"
 #include "payload/format.h"
-#include "payload/status_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/video.h"
+#include "screen/status_line.h"
 #include "text/text_helpers.h"
 
 namespace {
 
-constexpr uint8_t LightGrey = 7;
-constexpr uint8_t LightRed = 12;
 constexpr int16_t PathColumns = 29;
 // Window column of the record message: screen column 63 of a window that
 // starts at 14. A longer message wraps onto the next window line, where the

@@ -1,4 +1,4 @@
-#include "flow/probe.h"
+#include "extract/probe.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

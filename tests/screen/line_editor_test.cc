@@ -1,4 +1,4 @@
-#include "text/line_editor.h"
+#include "screen/line_editor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "text/yes_no.h"
+#include "screen/yes_no.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

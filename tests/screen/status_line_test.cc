@@ -1,4 +1,4 @@
-#include "payload/status_line.h"
+#include "screen/status_line.h"
 
 #include <gtest/gtest.h>
 

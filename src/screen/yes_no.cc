@@ -1,13 +1,10 @@
-#include "text/yes_no.h"
+#include "screen/yes_no.h"
 
+#include "screen/layout.h"
 #include "screen/screen_model.h"
 #include "text/text_helpers.h"
 
 namespace {
-
-constexpr uint16_t FieldColumn = 17, FieldRow = 23;
-constexpr uint8_t FieldWidth = 60;
-constexpr uint16_t White = 15, Black = 0;
 
 // Enter, and Y or J in either case.
 bool IsYes(uint8_t key) {
@@ -28,7 +25,8 @@ bool IsYes(uint8_t key) {
 bool AskYesNo(ShortText question) {
   CopyBytes(ScreenMemory, SpareScreen, ScreenBytes);
   SetCursor(static_cast<uint8_t>(FieldColumn + question.length), FieldRow);
-  WriteAt(FieldColumn, FieldRow, White, Black, PadToWidth(question, FieldWidth));
+  WriteAt(FieldColumn, FieldRow, White, Black,
+          PadToWidth(question, static_cast<uint8_t>(FieldWidth)));
   bool declined = !IsYes(ReadKeyRaw());
   CopyBytes(SpareScreen, ScreenMemory, ScreenBytes);
   return declined;

@@ -1,4 +1,4 @@
-#include "text/line_editor.h"
+#include "screen/line_editor.h"
 
 #include "platform/key_decode.h"
 #include "screen/screen_model.h"

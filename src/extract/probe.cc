@@ -1,4 +1,4 @@
-#include "flow/probe.h"
+#include "extract/probe.h"
 
 #include "platform/files.h"
 #include "text/text_helpers.h"

@@ -1,6 +1,7 @@
-#include "payload/status_line.h"
+#include "screen/status_line.h"
 
 #include "platform/console.h"
+#include "screen/layout.h"
 #include "screen/screen_model.h"
 #include "text/text_helpers.h"
 
@@ -9,8 +10,6 @@ namespace {
 constexpr uint16_t BarColumn = 53;
 constexpr uint16_t PercentColumn = 75;
 constexpr uint8_t HalfBlock = 221;  // left half block of code page 437
-// The console window's top row is screen row 11 during the extraction.
-constexpr uint16_t WindowRowOffset = 10;
 
 }  // namespace
 
@@ -28,11 +27,11 @@ void ShowProgress(uint8_t percent) {
   const uint8_t cells = percent / 5;
   const bool half = percent % 5 == 4;
   const uint8_t shown = percent > 100 ? 100 : percent;
-  const uint16_t row = CursorRow() + WindowRowOffset;
+  const uint16_t row = CursorRow() + LogTop - 1;
 
-  WriteAt(BarColumn, row, 0, 7, RepeatChar(' ', cells));
+  WriteAt(BarColumn, row, Black, LightGrey, RepeatChar(' ', cells));
   // One column stays between the bar and the half cell; it keeps what it
   // showed before.
-  if (half) WriteAt(BarColumn + 1 + cells, row, 7, 0, CharText(HalfBlock));
-  WriteAt(PercentColumn, row, 15, 0, ConcatText(LongToText(shown), TextOf("%")));
+  if (half) WriteAt(BarColumn + 1 + cells, row, LightGrey, Black, CharText(HalfBlock));
+  WriteAt(PercentColumn, row, White, Black, ConcatText(LongToText(shown), TextOf("%")));
 }

@@ -1,4 +1,4 @@
-#include "payload/extract.h"
+#include "extract/extract.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/installer.h"
+#include "extract/run_files.h"
 #include "payload/crc32.h"
 #include "payload/format.h"
 #include "platform/console.h"

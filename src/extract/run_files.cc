@@ -1,0 +1,4 @@
+#include "extract/run_files.h"
+
+DosFile InstallerFile;
+ShortText DestinationPath;

@@ -1,0 +1,3 @@
+#include "screen/product_title.h"
+
+ShortText ProductTitle;
