@@ -108,6 +108,10 @@ PtyProcess StartInPty(const ChildSetup& setup) {
 }
 
 PtyProcess StartInPty(const ChildSetup& setup, int terminalRows) {
+  return StartInPty(setup, terminalRows, TerminalColumns);
+}
+
+PtyProcess StartInPty(const ChildSetup& setup, int terminalRows, int terminalColumns) {
   PtyProcess p;
   ChildSetup withTerminal = setup;
   withTerminal.environment.push_back("TERM=xterm-256color");
@@ -121,7 +125,7 @@ PtyProcess StartInPty(const ChildSetup& setup, int terminalRows) {
   }
   winsize size = {};
   size.ws_row = static_cast<unsigned short>(terminalRows);
-  size.ws_col = TerminalColumns;
+  size.ws_col = static_cast<unsigned short>(terminalColumns);
   p.startedAtMs = NowMs();
   pid_t pid = forkpty(&p.masterFd, nullptr, nullptr, &size);
   if (pid == 0) {

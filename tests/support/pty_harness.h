@@ -63,6 +63,9 @@ PtyProcess StartInPty(const ChildSetup& setup);
 // first 25: one row more lets a program leave its prompt below a full 80x25
 // screen without scrolling that screen up.
 PtyProcess StartInPty(const ChildSetup& setup, int terminalRows);
+// The same in a terminal of terminalColumns x terminalRows; the grid stays
+// 80x25, so a narrower or shorter terminal leaves the rest of it blank.
+PtyProcess StartInPty(const ChildSetup& setup, int terminalRows, int terminalColumns);
 PtyProcess StartInPty(const std::vector<std::string>& argv, const std::string& workingDir = {},
                       const std::vector<std::string>& environment = {});
 

@@ -1,0 +1,233 @@
+// Record-based files on Windows handles. Windows's error numbers are DOS's
+// own for every error DOS had, so most codes pass through unchanged.
+#include <windows.h>
+
+#include "platform/dos_path.h"
+#include "platform/files.h"
+
+namespace {
+
+// DOS's critical errors (write-protected disk, drive not ready, ...) are
+// Windows errors 19 to 31; the runtime reports them as 150 plus their number.
+constexpr uint16_t IoCriticalErrorBase = 150;
+// Longest path Windows takes in wide characters, and the longest module path.
+constexpr int WidePathMax = HostPathMax;
+constexpr int ModulePathMax = 32768;
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
+constexpr DWORD ErrorDiskQuotaExceeded = 1295;
+
+DWORD lastHostError = 0;
+
+// Windows keeps handles within 32 bits (64-bit Windows guarantees that they
+// may be truncated and sign-extended, for 32-bit processes), so a DosFile's
+// int holds one; INVALID_HANDLE_VALUE is -1, the mark of a closed file.
+HANDLE HandleOf(const DosFile& file) {
+  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(file.handle));
+}
+
+int HandleValue(HANDLE handle) {
+  return static_cast<int>(reinterpret_cast<intptr_t>(handle));
+}
+
+// The one place where Windows errors become DOS codes.
+uint16_t IoResultOfWindowsError(DWORD error) {
+  switch (error) {
+    case ERROR_INVALID_HANDLE:
+      return IoFileNotOpen;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return IoAccessDenied;
+    case ERROR_HANDLE_EOF:
+      return IoDiskReadError;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+    case ErrorDiskQuotaExceeded:
+      return IoDiskWriteError;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DEV_NOT_EXIST:
+      return IoPathNotFound;
+    default:
+      break;
+  }
+  if (error >= ERROR_INVALID_FUNCTION && error <= ERROR_NO_MORE_FILES) {
+    return static_cast<uint16_t>(error);
+  }
+  if (error >= ERROR_WRITE_PROTECT && error <= ERROR_GEN_FAILURE) {
+    return static_cast<uint16_t>(IoCriticalErrorBase + (error - ERROR_WRITE_PROTECT));
+  }
+  return IoGeneralFailure;
+}
+
+void Fail(DWORD error) {
+  lastHostError = error;
+  SetIoResult(IoResultOfWindowsError(error));
+}
+
+void FailWithLastError() {
+  Fail(GetLastError());
+}
+
+bool CheckOpen(const DosFile& file) {
+  if (file.handle != -1) return true;
+  Fail(ERROR_INVALID_HANDLE);
+  return false;
+}
+
+// A DOS reset or rewrite of a file still open closes it first.
+void CloseIfOpen(DosFile& file) {
+  if (file.handle != -1) CloseHandle(HandleOf(file));
+  file.handle = -1;
+}
+
+bool MapPath(const ShortText& path, wchar_t (&widePath)[WidePathMax]) {
+  char hostPath[HostPathMax];
+  uint16_t code = MapDosPath(path, hostPath);
+  if (code != 0) {
+    lastHostError = ERROR_INVALID_NAME;
+    SetIoResult(code);
+    return false;
+  }
+  if (MultiByteToWideChar(CP_UTF8, 0, hostPath, -1, widePath, WidePathMax) == 0) {
+    FailWithLastError();
+    return false;
+  }
+  return true;
+}
+
+uint16_t RecordSize(const DosFile& file) {
+  return file.recordSize == 0 ? 1 : file.recordSize;
+}
+
+bool IsDiskFull(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
+         error == ErrorDiskQuotaExceeded;
+}
+
+}  // namespace
+
+int LastHostError() {
+  return static_cast<int>(lastHostError);
+}
+
+void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize) {
+  CloseIfOpen(file);
+  file.recordSize = recordSize;
+  wchar_t widePath[WidePathMax];
+  if (!MapPath(path, widePath)) return;
+  // The installer only reads the files it opens, so read access serves; a
+  // directory cannot be opened this way and gives access denied, as on DOS.
+  HANDLE handle = CreateFileW(widePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
+  file.handle = HandleValue(handle);
+}
+
+void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) {
+  CloseIfOpen(file);
+  file.recordSize = recordSize;
+  wchar_t widePath[WidePathMax];
+  if (!MapPath(path, widePath)) return;
+  HANDLE handle = CreateFileW(widePath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
+  file.handle = HandleValue(handle);
+}
+
+void SeekRecord(DosFile& file, int32_t record) {
+  if (!CheckOpen(file)) return;
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(record) * RecordSize(file);
+  if (!SetFilePointerEx(HandleOf(file), position, nullptr, FILE_BEGIN)) FailWithLastError();
+}
+
+uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count) {
+  if (!CheckOpen(file)) return 0;
+  const DWORD wanted = static_cast<DWORD>(count) * RecordSize(file);
+  DWORD done = 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (done < wanted) {
+    DWORD n = 0;
+    if (!ReadFile(HandleOf(file), bytes + done, wanted - done, &n, nullptr)) {
+      FailWithLastError();
+      break;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return static_cast<uint16_t>(done / RecordSize(file));
+}
+
+uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
+  if (!CheckOpen(file)) return 0;
+  const DWORD wanted = static_cast<DWORD>(count) * RecordSize(file);
+  DWORD done = 0;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (done < wanted) {
+    DWORD n = 0;
+    if (!WriteFile(HandleOf(file), bytes + done, wanted - done, &n, nullptr)) {
+      const DWORD error = GetLastError();
+      // A full disk is a short count for the caller to notice, as on DOS;
+      // no code is pending.
+      if (IsDiskFull(error)) {
+        lastHostError = error;
+      } else {
+        Fail(error);
+      }
+      break;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return static_cast<uint16_t>(done / RecordSize(file));
+}
+
+bool AtEndOfFile(DosFile& file) {
+  if (!CheckOpen(file)) return true;
+  LARGE_INTEGER zero{}, position, size;
+  if (!SetFilePointerEx(HandleOf(file), zero, &position, FILE_CURRENT) ||
+      !GetFileSizeEx(HandleOf(file), &size)) {
+    FailWithLastError();
+    return true;
+  }
+  return position.QuadPart >= size.QuadPart;
+}
+
+void CloseFile(DosFile& file) {
+  if (!CheckOpen(file)) return;
+  const BOOL closed = CloseHandle(HandleOf(file));
+  file.handle = -1;
+  if (!closed) FailWithLastError();
+}
+
+void CreateDir(const ShortText& path) {
+  wchar_t widePath[WidePathMax];
+  if (!MapPath(path, widePath)) return;
+  if (!CreateDirectoryW(widePath, nullptr)) FailWithLastError();
+}
+
+// The module's path in UTF-8, which MapDosPath takes back unchanged. A path
+// longer than a ShortText holds is given in its short (8.3) form when the
+// volume has one.
+ShortText ProgramPath() {
+  static wchar_t widePath[ModulePathMax];
+  static char utf8[ModulePathMax * 3];
+  DWORD length = GetModuleFileNameW(nullptr, widePath, ModulePathMax);
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, widePath, static_cast<int>(length), utf8, sizeof utf8,
+                                  nullptr, nullptr);
+  if (bytes > ShortTextMax) {
+    length = GetShortPathNameW(widePath, widePath, ModulePathMax);
+    if (length > 0 && length < ModulePathMax) {
+      bytes = WideCharToMultiByte(CP_UTF8, 0, widePath, static_cast<int>(length), utf8, sizeof utf8,
+                                  nullptr, nullptr);
+    }
+  }
+  return TextOfBytes(reinterpret_cast<const uint8_t*>(utf8), bytes);
+}

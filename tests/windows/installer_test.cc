@@ -1,0 +1,340 @@
+// The Windows installer, built by zerith-pack from the Windows stub, run under
+// wine in a pseudo-terminal with keys typed as a person types them: the same
+// screens as the Linux installer cell by cell, an install on wine's drive C,
+// the endings with their exit codes, windows too small, scripted keys.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/pty_harness.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Wine's start is part of every run.
+constexpr int StartTimeoutMs = 30000;
+constexpr int RunTimeoutMs = 30000;
+// A screen counts as drawn when nothing more came for this long.
+constexpr int QuietMs = 400;
+// The break handler runs on a thread of its own; this leaves it time.
+constexpr int BreakSettleMs = 1000;
+
+// Light shade, the fill of the destination field.
+constexpr int FieldFill = 176;
+constexpr int Marker = 254;
+
+const char* const CreditLine1 = "ZerithInstaller v1.0 by Orvane Tessik";
+const char* const CreditLine2 = "Originally Created by: Brimsel of Tuvenor";
+const char* const Question = "Directory does not exist! create it? [Y/n] ";
+const char* const AllDone = " All Done!  <so>  Press a key to continue";
+
+struct StoredFile {
+  const char* path;
+  std::string bytes;
+};
+
+// A short file, one of three chunks and a nested one.
+std::vector<StoredFile> SampleFiles() {
+  std::string big;
+  for (int i = 0; big.size() < 40000; ++i) big += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  return {
+      {"README.TXT", std::string(100, 'r')}, {"SUB/DATA.BIN", big}, {"SUB/DEEP/X.TXT", "hello"}};
+}
+
+bool FieldReady(const TerminalScreen& s) {
+  return CellAt(s, 76, 23).code == FieldFill;
+}
+
+// Every cell whose glyph or attribute differs, at most a screenful.
+std::string CellDifferences(const PtyProcess& expected, const PtyProcess& actual) {
+  std::string out;
+  int shown = 0;
+  for (int row = 1; row <= TerminalRows; ++row) {
+    for (int column = 1; column <= TerminalColumns; ++column) {
+      const CellView a = CellAt(expected, column, row);
+      const CellView b = CellAt(actual, column, row);
+      if (a.code == b.code && a.attribute == b.attribute) continue;
+      if (++shown > 25) return out + "...\n";
+      out += "(" + std::to_string(column) + "," + std::to_string(row) +
+             "): " + std::to_string(a.code) + "/" + std::to_string(a.attribute) + " on Linux, " +
+             std::to_string(b.code) + "/" + std::to_string(b.attribute) + " on Windows\n";
+    }
+  }
+  return out;
+}
+
+std::string CursorOf(const PtyProcess& p) {
+  if (!p.screen.cursorVisible) return "hidden";
+  return std::to_string(p.screen.cursorColumn) + "," + std::to_string(p.screen.cursorRow);
+}
+
+class WindowsInstallerTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    struct stat st;
+    ASSERT_EQ(0, stat(ZERITH_WINE_PREFIX "/system.reg", &st))
+        << "no wine prefix at " ZERITH_WINE_PREFIX "; ctest makes it (wine_prefix_setup)";
+    for (const StoredFile& f : SampleFiles()) {
+      ASSERT_TRUE(WriteWholeFile(PathOf("tree/") + f.path, f.bytes));
+    }
+    installer = PathOf("setup.exe");
+    const ProgramResult packed =
+        RunProgram({ZERITH_PACK_PATH, "--title", "E2E Product", "--stub", ZERITH_WINDOWS_STUB_PATH,
+                    "-o", installer, PathOf("tree")});
+    ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+    ASSERT_TRUE(WriteWholeFile(PathOf("win/.keep"), ""));
+  }
+
+  static ChildSetup UnderWine(const std::string& program, const std::string& workingDir) {
+    ChildSetup setup;
+    setup.argv = {ZERITH_WINE_PATH, program};
+    setup.workingDir = workingDir;
+    setup.environment = {"WINEPREFIX=" ZERITH_WINE_PREFIX, "WINEDEBUG=-all"};
+    setup.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return setup;
+  }
+
+  // Starts the Windows installer in the work directory, in a terminal one
+  // row taller than the screen so the prompt's line is not the screen's.
+  void Start(int rows = TerminalRows + 1, int columns = TerminalColumns) {
+    p = StartInPty(UnderWine(installer, PathOf("win")), rows, columns);
+    ASSERT_EQ("", p.startError);
+  }
+
+  void StartAndWaitForTheField() {
+    Start();
+    ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p);
+    ASSERT_TRUE(WaitForQuiet(p, QuietMs, RunTimeoutMs));
+  }
+
+  void ExpectExit(int expected) {
+    int code = -1;
+    ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
+    EXPECT_EQ(expected, code) << DumpScreen(p);
+  }
+
+  // The closing screen's three marked lines, the prompt's place below them.
+  void ExpectClosingScreen(const std::string& message) {
+    const std::string lines[3] = {CreditLine1, CreditLine2, message};
+    const int colours[3] = {10, 10, 11};
+    for (int row = 1; row <= 3; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(Marker, CellAt(p, 1, row).code);
+      EXPECT_EQ(9, CellAt(p, 1, row).fg);
+      EXPECT_EQ(lines[row - 1], TextAt(p, 3, row, static_cast<int>(lines[row - 1].size())));
+      EXPECT_EQ(colours[row - 1], CellAt(p, 3, row).fg);
+    }
+    for (int row = 4; row <= TerminalRows; ++row) {
+      EXPECT_EQ(std::string(TerminalColumns, ' '), RowText(p, row)) << row << DumpScreen(p);
+    }
+    EXPECT_TRUE(p.screen.cursorVisible);
+    EXPECT_EQ(1, p.screen.cursorColumn);
+    EXPECT_EQ(4, p.screen.cursorRow);
+  }
+
+  void ExpectFilesIn(const std::string& directory) {
+    for (const StoredFile& f : SampleFiles()) {
+      EXPECT_EQ(f.bytes, ReadWholeFile(directory + "/" + f.path)) << f.path;
+    }
+  }
+
+  std::string installer;
+  PtyProcess p;
+};
+
+// Both installers, driven with the same keys, must show the same screens.
+TEST_F(WindowsInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoes) {
+  const std::string linuxInstaller = PathOf("setup.run");
+  const ProgramResult packed = RunProgram(
+      {ZERITH_PACK_PATH, "--title", "E2E Product", "-o", linuxInstaller, PathOf("tree")});
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  ASSERT_TRUE(WriteWholeFile(PathOf("linux/.keep"), ""));
+  ChildSetup linuxSetup;
+  linuxSetup.argv = {linuxInstaller};
+  linuxSetup.workingDir = PathOf("linux");
+  PtyProcess onLinux = StartInPty(linuxSetup, TerminalRows + 1);
+  Start();
+  ASSERT_TRUE(WaitUntil(onLinux, FieldReady, StartTimeoutMs)) << DumpScreen(onLinux);
+  ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p);
+
+  struct Stage {
+    const char* name;
+    std::string keys;     // typed into both
+    const char* waitFor;  // text both show when the stage is drawn; null: none
+    bool compareCursor;
+  };
+  // A destination relative to each one's working directory shows the same
+  // status lines on both; it is typed with the editing keys, whose scan
+  // codes the Windows console gives and the Linux terminal sends as escapes.
+  const std::string typing = std::string("xdest\\sux") + std::string(KeyLeft) +
+                             std::string(KeyDelete) + "b" + std::string(KeyHome) +
+                             std::string(KeyDelete);
+  const Stage stages[] = {
+      {"destination screen", "", nullptr, true},
+      {"destination typed and edited", typing, "dest\\sub", true},
+      {"question", std::string(KeyEnter), Question, true},
+      {"extraction log", "y", AllDone, true},
+      // The Linux installer still leaves its cursor below the whole screen.
+      {"closing screen", " ", "All Done!", false},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    SendKeys(onLinux, stage.keys);
+    SendKeys(p, stage.keys);
+    if (stage.waitFor != nullptr) {
+      ASSERT_TRUE(WaitForText(onLinux, stage.waitFor, RunTimeoutMs)) << DumpScreen(onLinux);
+      ASSERT_TRUE(WaitForText(p, stage.waitFor, RunTimeoutMs)) << DumpScreen(p);
+    }
+    ASSERT_TRUE(WaitForQuiet(onLinux, QuietMs, RunTimeoutMs));
+    ASSERT_TRUE(WaitForQuiet(p, QuietMs, RunTimeoutMs));
+    EXPECT_EQ("", CellDifferences(onLinux, p)) << DumpScreen(onLinux) << DumpScreen(p);
+    if (stage.compareCursor) {
+      EXPECT_EQ(CursorOf(onLinux), CursorOf(p));
+    }
+  }
+  int linuxCode = -1;
+  ASSERT_TRUE(WaitForExit(onLinux, RunTimeoutMs, &linuxCode));
+  EXPECT_EQ(0, linuxCode);
+  ExpectExit(0);
+  ExpectClosingScreen("All Done!");
+  ExpectFilesIn(PathOf("linux/dest/sub"));
+  ExpectFilesIn(PathOf("win/dest/sub"));
+}
+
+TEST_F(WindowsInstallerTest, InstallsIntoADirectoryOnDriveC) {
+  // Unique per test directory, so that runs side by side stay apart.
+  const std::string name = "zerith-" + temp.path.substr(temp.path.rfind('/') + 1);
+  const std::string onDriveC = std::string(ZERITH_WINE_PREFIX "/drive_c/") + name;
+  StartAndWaitForTheField();
+  SendKeys(p, "C:\\" + name + "\\app");
+  SendKeys(p, KeyEnter);
+  ASSERT_TRUE(WaitForText(p, Question, RunTimeoutMs)) << DumpScreen(p);
+  SendKeys(p, "y");
+  ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p);
+  // The first status line: the end of the target path, the size, a full bar.
+  const std::string target = "C:\\" + name + "\\app\\README.TXT";
+  EXPECT_EQ(target.substr(target.size() - 29), TextAt(p, 15, 11, 29)) << DumpScreen(p);
+  EXPECT_EQ("100", TextAt(p, 44, 11, 3));
+  EXPECT_EQ(112, CellAt(p, 72, 11).attribute);
+  EXPECT_EQ("100%", TextAt(p, 75, 11, 4));
+  SendKeys(p, " ");
+  ExpectExit(0);
+  ExpectClosingScreen("All Done!");
+  ExpectFilesIn(onDriveC + "/app");
+  TempDir made{onDriveC};
+  RemoveTempDir(made);
+}
+
+// Every way a run ends, with its closing line and exit code.
+struct Ending {
+  const char* name;
+  const char* inTheWay;  // made in the work directory first: "dir:PATH" or "file:PATH"
+  std::string keys;
+  const char* question;  // answered with answer when not null
+  const char* answer;
+  const char* closing;  // the closing screen's message; null: no closing screen
+  const char* shown;    // text on the screen at the end
+  int exitCode;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.name;
+}
+
+class WindowsEndingTest : public WindowsInstallerTest,
+                          public testing::WithParamInterface<Ending> {};
+
+TEST_P(WindowsEndingTest, EndsWithItsScreenAndExitCode) {
+  const Ending& e = GetParam();
+  const std::string inTheWay = e.inTheWay;
+  if (inTheWay.rfind("dir:", 0) == 0) {
+    ASSERT_TRUE(WriteWholeFile(PathOf("win/" + inTheWay.substr(4) + "/.keep"), ""));
+  } else if (inTheWay.rfind("file:", 0) == 0) {
+    ASSERT_TRUE(WriteWholeFile(PathOf("win/" + inTheWay.substr(5)), "x"));
+  }
+  StartAndWaitForTheField();
+  for (std::string_view key : SplitKeys(e.keys)) {
+    SendKeys(p, key);
+    if (key == KeyCtrlC) {
+      PumpOutput(p, BreakSettleMs);
+    }
+  }
+  if (e.question != nullptr) {
+    ASSERT_TRUE(WaitForText(p, e.question, RunTimeoutMs)) << DumpScreen(p);
+    SendKeys(p, e.answer);
+  }
+  ExpectExit(e.exitCode);
+  if (e.closing != nullptr) ExpectClosingScreen(e.closing);
+  EXPECT_TRUE(ScreenContains(p, e.shown)) << DumpScreen(p);
+}
+
+const Ending Endings[] = {
+    {"EscapeAfterTyping", "", "abc\x1b", nullptr, nullptr, "Install aborted", "Install aborted", 0},
+    {"EnterOnTheEmptyField", "", "\r", nullptr, nullptr, "Install aborted", "Install aborted", 0},
+    {"NoToTheQuestion", "", "new\r", Question, "n", "Install aborted", "Install aborted", 0},
+    {"DirectoryThatCannotBeMade", "file:plain", "plain\\sub\r", Question, "y", nullptr,
+     "Error Making directory", 0},
+    // Ctrl-C is noted; the next console write, the first status line's,
+    // acts on it.
+    {"BreakKey", "dir:dest",
+     "\x03"
+     "dest\r",
+     nullptr, nullptr, nullptr, "^C", 255},
+    // A stored file whose name a directory already has: access denied.
+    {"FileMeetsADirectory", "dir:dest/README.TXT", "dest\r", nullptr, nullptr, nullptr,
+     "Runtime error 005 at 0000:0000.", 5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, WindowsEndingTest, testing::ValuesIn(Endings),
+                         [](const testing::TestParamInfo<Ending>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST_F(WindowsInstallerTest, WindowTooSmallShowsAMessageAndHoldsKeysBackButEscape) {
+  Start(20, 60);
+  ASSERT_TRUE(WaitForText(p, "Enlarge it, or press Escape to quit.", StartTimeoutMs))
+      << DumpScreen(p);
+  EXPECT_TRUE(ScreenContains(p, "The window is 60x20."));
+  EXPECT_TRUE(ScreenContains(p, "The installer needs at least 80x24."));
+  SendKeys(p, "abc");
+  ASSERT_TRUE(WaitForQuiet(p, QuietMs, RunTimeoutMs));
+  for (int row = 1; row <= TerminalRows; ++row) {
+    EXPECT_EQ(std::string::npos, RowText(p, row).find("░")) << DumpScreen(p);
+  }
+  SendKeys(p, KeyEscape);
+  ExpectExit(0);
+  // What fits of the last picture stays: the closing lines.
+  EXPECT_EQ(CreditLine1, TextAt(p, 3, 1, 37)) << DumpScreen(p);
+  EXPECT_EQ("Install aborted", TextAt(p, 3, 3, 15));
+  EXPECT_FALSE(ScreenContains(p, "The window is"));
+}
+
+TEST_F(WindowsInstallerTest, WindowOf24RowsShowsAllButTheLastRow) {
+  Start(24);
+  ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p);
+  EXPECT_EQ(192, CellAt(p, 16, 24).code);  // the box's corner on row 24
+  EXPECT_EQ(std::string(TerminalColumns, ' '), RowText(p, 25));
+  ASSERT_TRUE(WaitForQuiet(p, QuietMs, RunTimeoutMs));
+  EXPECT_EQ("17,23", CursorOf(p));
+  SendKeys(p, KeyEscape);
+  ExpectExit(0);
+}
+
+// Without a console (keys from a pipe, the screen nowhere) the keys are
+// decoded from the bytes, as on Linux; at their end every key is Escape.
+TEST_F(WindowsInstallerTest, InstallsWithKeysFromAPipe) {
+  ProgramRun run;
+  run.child = UnderWine(installer, PathOf("win"));
+  run.stdinBytes = "piped\\dest\ry";
+  run.timeoutMs = RunTimeoutMs;
+  const ProgramResult result = RunProgram(run);
+  EXPECT_EQ(0, result.exitCode) << DescribeResult(result);
+  ExpectFilesIn(PathOf("win/piped/dest"));
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#!/bin/sh
+# The wine prefix that the Windows tests share. setup makes it anew and
+# starts a wine server that stays for the whole run; cleanup ends the server.
+# Usage: wine-prefix.sh setup|cleanup PREFIX WINE WINESERVER
+set -e
+action=$1
+export WINEPREFIX="$2" WINEDEBUG=-all
+wine=$3
+wineserver=$4
+# No display, and no offer to install Mono or Gecko: console programs need
+# neither.
+unset DISPLAY WAYLAND_DISPLAY
+export WINEDLLOVERRIDES="mscoree,mshtml="
+case "$action" in
+setup)
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  "$wine" wineboot --init >"$WINEPREFIX/wineboot.log" 2>&1
+  "$wineserver" -w
+  # A server that outlives each test keeps every start equally quick; its
+  # output is closed so that it holds no pipe of ctest's open.
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+  test -f "$WINEPREFIX/system.reg"
+  ;;
+cleanup)
+  "$wineserver" -k 2>/dev/null || true
+  ;;
+*)
+  echo "usage: $0 setup|cleanup PREFIX WINE WINESERVER" >&2
+  exit 2
+  ;;
+esac
