@@ -49,7 +49,14 @@ bool FieldReady(const TerminalScreen& s) {
   return CellAt(s, 76, 23).code == FieldFill;
 }
 
-// Every cell whose glyph or attribute differs, at most a screenful.
+// Two cells look alike: the same glyph in the same colours, or both blank
+// on the same background (a blank shows no foreground).
+bool LookAlike(const CellView& a, const CellView& b) {
+  if (a.code == ' ' && b.code == ' ') return a.bg == b.bg && a.blink == b.blink;
+  return a.code == b.code && a.attribute == b.attribute;
+}
+
+// Every cell that looks different, at most a screenful.
 std::string CellDifferences(const PtyProcess& expected, const PtyProcess& actual) {
   std::string out;
   int shown = 0;
@@ -57,7 +64,7 @@ std::string CellDifferences(const PtyProcess& expected, const PtyProcess& actual
     for (int column = 1; column <= TerminalColumns; ++column) {
       const CellView a = CellAt(expected, column, row);
       const CellView b = CellAt(actual, column, row);
-      if (a.code == b.code && a.attribute == b.attribute) continue;
+      if (LookAlike(a, b)) continue;
       if (++shown > 25) return out + "...\n";
       out += "(" + std::to_string(column) + "," + std::to_string(row) +
              "): " + std::to_string(a.code) + "/" + std::to_string(a.attribute) + " on Linux, " +
@@ -139,7 +146,10 @@ class WindowsInstallerTest : public TempDirTest {
 
   void ExpectFilesIn(const std::string& directory) {
     for (const StoredFile& f : SampleFiles()) {
-      EXPECT_EQ(f.bytes, ReadWholeFile(directory + "/" + f.path)) << f.path;
+      std::string bytes;
+      EXPECT_TRUE(ReadWholeFile(directory + "/" + f.path, &bytes)) << f.path;
+      EXPECT_TRUE(bytes == f.bytes)
+          << f.path << ": " << bytes.size() << " bytes, not " << f.bytes.size() << " as stored";
     }
   }
 
@@ -206,18 +216,28 @@ TEST_F(WindowsInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoes) {
   ExpectFilesIn(PathOf("win/dest/sub"));
 }
 
-TEST_F(WindowsInstallerTest, InstallsIntoADirectoryOnDriveC) {
-  // Unique per test directory, so that runs side by side stay apart.
-  const std::string name = "zerith-" + temp.path.substr(temp.path.rfind('/') + 1);
-  const std::string onDriveC = std::string(ZERITH_WINE_PREFIX "/drive_c/") + name;
+// Drive letters are real: C: is wine's drive C, Z: the Linux root.
+struct Drive {
+  const char* name;
+  const char* typed;          // a directory on the drive as the user types it
+  std::string (*hostPath)();  // that directory on the host
+};
+
+class WindowsDriveTest : public WindowsInstallerTest, public testing::WithParamInterface<Drive> {};
+
+TEST_P(WindowsDriveTest, InstallsIntoADirectoryOnTheDrive) {
+  // Unique per test, so that runs side by side stay apart.
+  const std::string unique = "zerith-" + temp.path.substr(temp.path.rfind('/') + 1);
+  const std::string onHost = GetParam().hostPath() + "/" + unique;
+  const std::string typed = std::string(GetParam().typed) + "\\" + unique + "\\app";
   StartAndWaitForTheField();
-  SendKeys(p, "C:\\" + name + "\\app");
+  SendKeys(p, typed);
   SendKeys(p, KeyEnter);
   ASSERT_TRUE(WaitForText(p, Question, RunTimeoutMs)) << DumpScreen(p);
   SendKeys(p, "y");
   ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p);
   // The first status line: the end of the target path, the size, a full bar.
-  const std::string target = "C:\\" + name + "\\app\\README.TXT";
+  const std::string target = typed + "\\README.TXT";
   EXPECT_EQ(target.substr(target.size() - 29), TextAt(p, 15, 11, 29)) << DumpScreen(p);
   EXPECT_EQ("100", TextAt(p, 44, 11, 3));
   EXPECT_EQ(112, CellAt(p, 72, 11).attribute);
@@ -225,9 +245,58 @@ TEST_F(WindowsInstallerTest, InstallsIntoADirectoryOnDriveC) {
   SendKeys(p, " ");
   ExpectExit(0);
   ExpectClosingScreen("All Done!");
-  ExpectFilesIn(onDriveC + "/app");
-  TempDir made{onDriveC};
+  ExpectFilesIn(onHost + "/app");
+  TempDir made{onHost};
   RemoveTempDir(made);
+}
+
+const Drive Drives[] = {
+    {"C", "C:", [] { return std::string(ZERITH_WINE_PREFIX "/drive_c"); }},
+    {"Z", "Z:\\tmp", [] { return std::string("/tmp"); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drives, WindowsDriveTest, testing::ValuesIn(Drives),
+                         [](const testing::TestParamInfo<Drive>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// Stored names reach the disk as the characters they were: valid UTF-8 (a
+// Linux tree's names) as UTF-8, other bytes as code page 437.
+TEST_F(WindowsInstallerTest, KeepsNamesBeyondAscii) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("wide/DOCS/na\u00efve.txt"), "utf-8"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("wide/caf\x82.txt"), "code page 437"));
+  const ProgramResult packed = RunProgram(
+      {ZERITH_PACK_PATH, "--stub", ZERITH_WINDOWS_STUB_PATH, "-o", installer, PathOf("wide")});
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  StartAndWaitForTheField();
+  SendKeys(p, "dest");
+  SendKeys(p, KeyEnter);
+  ASSERT_TRUE(WaitForText(p, Question, RunTimeoutMs)) << DumpScreen(p);
+  SendKeys(p, "y");
+  ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p);
+  SendKeys(p, " ");
+  ExpectExit(0);
+  EXPECT_EQ((std::vector<std::string>{"DOCS/", "DOCS/na\u00efve.txt", "caf\u00e9.txt"}),
+            ListTree(PathOf("win/dest")));
+  EXPECT_EQ("utf-8", ReadWholeFile(PathOf("win/dest/DOCS/na\u00efve.txt")));
+  EXPECT_EQ("code page 437", ReadWholeFile(PathOf("win/dest/caf\u00e9.txt")));
+}
+
+// With the Windows stub the packer names its installer .exe; the installer
+// lists as any other.
+TEST_F(WindowsInstallerTest, PackerNamesAWindowsInstallerExe) {
+  ChildSetup pack;
+  pack.argv = {ZERITH_PACK_PATH, "--stub", ZERITH_WINDOWS_STUB_PATH, PathOf("tree")};
+  pack.workingDir = PathOf("win");
+  ProgramRun run;
+  run.child = pack;
+  const ProgramResult packed = RunProgram(run);
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  EXPECT_EQ((std::vector<std::string>{".keep", "tree.exe"}), ListTree(PathOf("win")));
+  EXPECT_EQ("MZ", ReadWholeFile(PathOf("win/tree.exe")).substr(0, 2));
+  const ProgramResult listed = RunProgram({ZERITH_PACK_PATH, "--list", PathOf("win/tree.exe")});
+  EXPECT_EQ(0, listed.exitCode) << DescribeResult(listed);
+  EXPECT_NE(std::string::npos, listed.out.find("SUB\\DEEP\\X.TXT")) << listed.out;
 }
 
 // Every way a run ends, with its closing line and exit code.
@@ -279,6 +348,8 @@ const Ending Endings[] = {
     {"NoToTheQuestion", "", "new\r", Question, "n", "Install aborted", "Install aborted", 0},
     {"DirectoryThatCannotBeMade", "file:plain", "plain\\sub\r", Question, "y", nullptr,
      "Error Making directory", 0},
+    // A device's name is no directory on Windows, whatever its case.
+    {"DeviceName", "", "con\r", Question, "y", nullptr, "Error Making directory", 0},
     // Ctrl-C is noted; the next console write, the first status line's,
     // acts on it.
     {"BreakKey", "dir:dest",

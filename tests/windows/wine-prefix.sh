@@ -18,9 +18,12 @@ setup)
   mkdir -p "$WINEPREFIX"
   "$wine" wineboot --init >"$WINEPREFIX/wineboot.log" 2>&1
   "$wineserver" -w
-  # A server that outlives each test keeps every start equally quick; its
-  # output is closed so that it holds no pipe of ctest's open.
+  # A server that outlives each test, and wine's own services started once
+  # under it, make every test's start the same: otherwise the first test
+  # would start the services, which would inherit its terminal or pipes.
+  # Nothing here keeps a pipe of ctest's open.
   "$wineserver" -p </dev/null >/dev/null 2>&1
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1
   test -f "$WINEPREFIX/system.reg"
   ;;
 cleanup)

@@ -30,8 +30,10 @@ constexpr const char* UsageText =
     "  --title TEXT    product title shown by the installer (at most 79 bytes,\n"
     "                  stored as given and shown in code page 437; default: DIR's name)\n"
     "  --stub FILE     extractor program to start the installer with\n"
-    "                  (default: zerith-stub beside zerith-pack)\n"
-    "  -o OUTPUT       installer to write (default: DIR's name + \".run\")\n"
+    "                  (default: zerith-stub beside zerith-pack); the Windows\n"
+    "                  stub zerith-stub.exe makes a Windows installer\n"
+    "  -o OUTPUT       installer to write (default: DIR's name + \".run\", or\n"
+    "                  + \".exe\" with a Windows stub)\n"
     "  -j N            compress on N threads (default: all cores); the\n"
     "                  installer is the same for any N\n"
     "  --list          print an installer's title and records (name, size,\n"
@@ -145,7 +147,9 @@ int Pack(const CommandLine& line) {
                         ? line.threads
                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   options.progress = StandardErrorIsTerminal();
-  const std::string output = line.output.empty() ? BaseName(line.directory) + ".run" : line.output;
+  const std::string extension = IsWindowsProgram(stub) ? ".exe" : ".run";
+  const std::string output =
+      line.output.empty() ? BaseName(line.directory) + extension : line.output;
   const auto start = std::chrono::steady_clock::now();
   PackSummary summary;
   if (!WriteInstaller(stub, inputs.files, options, output, &summary, &error)) return Fail(error);

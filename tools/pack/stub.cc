@@ -21,6 +21,14 @@ bool ReadPayloadStamp(const std::vector<uint8_t>& file, uint32_t* offset) {
   return true;
 }
 
+bool IsWindowsProgram(const std::vector<uint8_t>& file) {
+  // The offset of the PE header sits at 0x3C of the MZ header.
+  constexpr size_t PeOffsetAt = 0x3C;
+  if (file.size() < PeOffsetAt + 4 || file[0] != 'M' || file[1] != 'Z') return false;
+  const uint32_t pe = ReadLe32(file.data() + PeOffsetAt);
+  return pe <= file.size() - 4 && std::memcmp(file.data() + pe, "PE\0\0", 4) == 0;
+}
+
 bool LoadStub(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string why;
   if (!ReadFileBytes(path, bytes, &why)) {
