@@ -1,12 +1,26 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the demo need, when
 # they are missing. As root it runs apt-get; otherwise it names them.
-# Usage: scripts/deps.sh [bench]
+# Usage: scripts/deps.sh [bench] [windows]
+#   bench    what the benchmarks compare against
+#   windows  the mingw-w64 cross compiler for the Windows stub, and wine to
+#            test it (about 1 GB)
 set -e
 packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev"
-if [ "$1" = bench ]; then
-  packages="$packages libbenchmark-dev zlib1g-dev liblz4-dev lz4 zstd xz-utils gzip tar unzip zip time bc ninja-build python3"
-fi
+for extra in "$@"; do
+  case "$extra" in
+  bench)
+    packages="$packages libbenchmark-dev zlib1g-dev liblz4-dev lz4 zstd xz-utils gzip tar unzip zip time bc ninja-build python3"
+    ;;
+  windows)
+    packages="$packages g++-mingw-w64-x86-64-win32 wine wine64"
+    ;;
+  *)
+    echo "usage: $0 [bench] [windows]" >&2
+    exit 2
+    ;;
+  esac
+done
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,5 +1,7 @@
-// DOS paths on the host: drive C: is the root and the current drive, its
-// current directory the working directory; backslash and slash separate.
+// DOS paths on the host; backslash and slash separate. On Linux drive C: is
+// the root and the current drive, its current directory the working
+// directory (dos_path-posix.cc); on Windows the paths are Windows's own
+// (dos_path-win32.cc).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 // Longest host path we build (Linux's PATH_MAX).
 constexpr int HostPathMax = 4096;
 
-// Writes the host path for a DOS path into out (NUL-terminated). Returns 0, or
-// the I/O result code 3 for a drive other than C:.
+// Writes the host path for a DOS path into out (NUL-terminated; UTF-8 on
+// Windows). Returns 0, or the I/O result code 3 for a path the host must not
+// be given (on Linux a drive other than C:).
 uint16_t MapDosPath(const ShortText& path, char (&out)[HostPathMax]);

@@ -18,7 +18,7 @@ constexpr uint16_t IoWriteProtected = 150;
 constexpr uint16_t IoGeneralFailure = 162;
 
 struct DosFile {
-  int handle = -1;          // host descriptor; -1 when not open
+  int handle = -1;          // host descriptor or handle; -1 when not open
   uint16_t recordSize = 1;  // transfer counts are in records of this size
 };
 
