@@ -1,5 +1,4 @@
 #include "platform/dos_path.h"
-
 #include "platform/files.h"
 
 namespace {
