@@ -176,7 +176,6 @@ TEST_F(WindowsInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoes) {
     const char* name;
     std::string keys;     // typed into both
     const char* waitFor;  // text both show when the stage is drawn; null: none
-    bool compareCursor;
   };
   // A destination relative to each one's working directory shows the same
   // status lines on both; it is typed with the editing keys, whose scan
@@ -185,12 +184,10 @@ TEST_F(WindowsInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoes) {
                              std::string(KeyDelete) + "b" + std::string(KeyHome) +
                              std::string(KeyDelete);
   const Stage stages[] = {
-      {"destination screen", "", nullptr, true},
-      {"destination typed and edited", typing, "dest\\sub", true},
-      {"question", std::string(KeyEnter), Question, true},
-      {"extraction log", "y", AllDone, true},
-      // The Linux installer still leaves its cursor below the whole screen.
-      {"closing screen", " ", "All Done!", false},
+      {"destination screen", "", nullptr},
+      {"destination typed and edited", typing, "dest\\sub"},
+      {"question", std::string(KeyEnter), Question},
+      {"extraction log", "y", AllDone},
   };
   for (const Stage& stage : stages) {
     SCOPED_TRACE(stage.name);
@@ -203,14 +200,17 @@ TEST_F(WindowsInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoes) {
     ASSERT_TRUE(WaitForQuiet(onLinux, QuietMs, RunTimeoutMs));
     ASSERT_TRUE(WaitForQuiet(p, QuietMs, RunTimeoutMs));
     EXPECT_EQ("", CellDifferences(onLinux, p)) << DumpScreen(onLinux) << DumpScreen(p);
-    if (stage.compareCursor) {
-      EXPECT_EQ(CursorOf(onLinux), CursorOf(p));
-    }
+    EXPECT_EQ(CursorOf(onLinux), CursorOf(p));
   }
+  // The closing screen as each run ended it. The Linux installer still
+  // leaves its cursor below the whole screen, so only the cells compare.
+  SendKeys(onLinux, " ");
+  SendKeys(p, " ");
   int linuxCode = -1;
   ASSERT_TRUE(WaitForExit(onLinux, RunTimeoutMs, &linuxCode));
   EXPECT_EQ(0, linuxCode);
   ExpectExit(0);
+  EXPECT_EQ("", CellDifferences(onLinux, p)) << DumpScreen(onLinux) << DumpScreen(p);
   ExpectClosingScreen("All Done!");
   ExpectFilesIn(PathOf("linux/dest/sub"));
   ExpectFilesIn(PathOf("win/dest/sub"));
@@ -222,6 +222,10 @@ struct Drive {
   const char* typed;          // a directory on the drive as the user types it
   std::string (*hostPath)();  // that directory on the host
 };
+
+void PrintTo(const Drive& drive, std::ostream* out) {
+  *out << drive.name;
+}
 
 class WindowsDriveTest : public WindowsInstallerTest, public testing::WithParamInterface<Drive> {};
 
