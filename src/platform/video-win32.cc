@@ -26,9 +26,6 @@ constexpr int MinimumRows = ScreenRows - 1;
 constexpr WORD BlankAttribute = 0x07;
 // The console cannot blink, and bit 7 would be a bright background there.
 constexpr uint8_t BlinkBit = 0x80;
-// Scan lines of a character cell, for the cursor's size in percent.
-constexpr int CellScanLines = 8;
-constexpr uint8_t CursorHiddenBit = 0x20;
 
 struct Presenter {
   HANDLE console = INVALID_HANDLE_VALUE;  // not started: nothing is drawn
@@ -46,7 +43,6 @@ struct Presenter {
   bool pictureValid = false;  // false: the next picture clears the window and draws all
   uint8_t shown[ScreenBytes];
   int cursorColumn = -1, cursorRow = -1;  // last set, 0-based screen position
-  DWORD cursorSize = 0;
   BOOL cursorVisible = TRUE;
   bool cursorKnown = false;
   bool everPresented = false;
