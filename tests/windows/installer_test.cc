@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +67,10 @@ std::string CellDifferences(const PtyProcess& expected, const PtyProcess& actual
       const CellView b = CellAt(actual, column, row);
       if (LookAlike(a, b)) continue;
       if (++shown > 25) return out + "...\n";
-      out += "(" + std::to_string(column) + "," + std::to_string(row) +
-             "): " + std::to_string(a.code) + "/" + std::to_string(a.attribute) + " on Linux, " +
-             std::to_string(b.code) + "/" + std::to_string(b.attribute) + " on Windows\n";
+      char line[96];
+      std::snprintf(line, sizeof line, "(%d,%d): %d/%d on Linux, %d/%d on Windows\n", column, row,
+                    a.code, a.attribute, b.code, b.attribute);
+      out += line;
     }
   }
   return out;
