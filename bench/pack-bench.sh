@@ -5,6 +5,9 @@
 # BUILD_DIR holds zerith-pack and zerith-stub (a Release build); CORPUS_DIR is
 # packed whole, and every regular file in it is fed to the other tools one by
 # one. The compressors run on one thread; zerith-pack on one and on all.
+# Last, the packer's peak memory on all cores for one file at the size limit,
+# 2 GiB - 1 bytes: sparse, and (without --quick) incompressible, which takes
+# 2 GB of disk in the temporary directory (/usr/bin/time, Debian's "time").
 set -eu
 quick=0
 if [ "${1:-}" = --quick ]; then quick=1; shift; fi
@@ -53,4 +56,26 @@ compressor lz4 -12
 if [ $quick = 0 ]; then
   compressor zstd -19 --single-thread
   compressor xz -6 -T1
+fi
+
+# Files are read and compressed in batches of chunks, so the peak stays the
+# same whatever the file sizes. Zeros give the smallest streams; repeats of a
+# random block the largest, since chunks never refer to one another.
+limit=2147483647
+mkdir "$work/limit"
+peak() {  # what the file holds
+  /usr/bin/time -f '%M %e' -o "$work/time" \
+    "$build/zerith-pack" --title Limit -o "$work/limit.run" "$work/limit" 2>/dev/null
+  rm -f "$work/limit.run"
+  read -r kb seconds < "$work/time"
+  printf 'zerith-pack -j%s, one file of %s bytes, %s: peak %s kB resident, %s s\n' \
+    "$(nproc)" "$limit" "$1" "$kb" "$seconds"
+}
+truncate -s "$limit" "$work/limit/LIMIT.BIN"
+peak "sparse (zeros)"
+if [ $quick = 0 ]; then
+  head -c 16777216 /dev/urandom > "$work/block"
+  for _ in $(seq 128); do cat "$work/block"; done | head -c "$limit" > "$work/limit/LIMIT.BIN"
+  rm -f "$work/block"
+  peak "incompressible"
 fi

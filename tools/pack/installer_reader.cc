@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pack/escaped.h"
 #include "pack/host.h"
 #include "pack/stub.h"
 #include "payload/crc32.h"
@@ -42,7 +43,7 @@ bool TakeTitle(Installer& installer, const std::string& path, std::FILE* out, st
     *error = path + ": malformed payload: the title block is cut off";
     return false;
   }
-  std::fprintf(out, "title: %s\n", TextString(DescrambleText(title)).c_str());
+  std::fprintf(out, "title: %s\n", EscapedTitle(TextString(DescrambleText(title))).c_str());
   return true;
 }
 
@@ -109,8 +110,9 @@ bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) 
       *error = path + ": malformed payload: " + facts.fault;
       return false;
     }
-    std::fprintf(out, "%-40s %12" PRId32 " %12" PRIu64 " %08" PRIx32 "\n", facts.name.c_str(),
-                 facts.header.size, facts.stored + RecordHeaderSize, facts.header.crc);
+    std::fprintf(out, "%-40s %12" PRId32 " %12" PRIu64 " %08" PRIx32 "\n",
+                 EscapedName(facts.name).c_str(), facts.header.size,
+                 facts.stored + RecordHeaderSize, facts.header.crc);
   }
   return true;
 }
@@ -138,7 +140,8 @@ bool VerifyInstaller(const std::string& path, std::FILE* out, std::string* error
     if (fault.empty() && facts.decoded != uint64_t(uint32_t(facts.header.size)))
       fault = "size mismatch: stored " + std::to_string(facts.header.size) + ", decoded " +
               std::to_string(facts.decoded);
-    std::fprintf(out, "%-40s %s\n", facts.name.c_str(), fault.empty() ? "ok" : fault.c_str());
+    std::fprintf(out, "%-40s %s\n", EscapedName(facts.name).c_str(),
+                 fault.empty() ? "ok" : fault.c_str());
     if (!fault.empty() && bad++ == 0) *error = path + ": " + facts.name + ": " + fault;
   }
   if (bad > 0) return false;
