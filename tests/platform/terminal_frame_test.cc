@@ -168,12 +168,31 @@ TEST(RenderFrame, WorstCaseFrameFitsTheBuffer) {
   ExpectScreenShows(memory, r.screen);
 }
 
-TEST(RenderStopSequence, PromptComesBelowTheDrawnScreen) {
-  char out[StopSequenceMax];
-  EXPECT_EQ("\x1b[0m\x1b[26;1H\x1b[?25h", std::string(out, RenderStopSequence({40, 100}, out)));
-  // The screen fills the terminal: the last line scrolls up by one.
-  EXPECT_EQ("\x1b[0m\x1b[25;1H\r\n\x1b[?25h", std::string(out, RenderStopSequence({25, 80}, out)));
-  EXPECT_EQ("\x1b[0m\x1b[10;1H\r\n\x1b[?25h", std::string(out, RenderStopSequence({10, 40}, out)));
+TEST(RenderStopSequence, PromptComesOnTheRowAfterTheLastTextRow) {
+  struct Case {
+    int textRows;
+    TerminalSize size;
+    const char* move;
+  } cases[] = {
+      // The closing screen's three lines: the prompt on row 4, nothing scrolls.
+      {3, {25, 80}, "\x1b[4;1H"},
+      {3, {24, 80}, "\x1b[4;1H"},
+      {25, {26, 80}, "\x1b[26;1H"},
+      {25, {43, 132}, "\x1b[26;1H"},
+      {0, {25, 80}, "\x1b[1;1H"},
+      // A picture down to the terminal's last row: a line end scrolls it.
+      {25, {25, 80}, "\x1b[25;1H\r\n"},
+      {24, {24, 80}, "\x1b[24;1H\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.textRows << " rows of text on " << c.size.columns << "x" << c.size.rows);
+    char out[StopSequenceMax];
+    EXPECT_EQ(std::string("\x1b[0m\x1b(B") + c.move + "\x1b[?25h",
+              std::string(out, RenderStopSequence(c.textRows, c.size, out)));
+  }
+  char out[StopSequenceMax + 1];
+  EXPECT_GE(StopSequenceMax, RenderStopSequence(65535, {65535, 65535}, out));
 }
 
 }  // namespace
