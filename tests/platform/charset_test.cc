@@ -79,12 +79,11 @@ TEST(GlyphOf, EveryCodeIsOneByteOfTheSet) {
       ASSERT_EQ(1, glyph.length);
       auto byte = static_cast<unsigned char>(glyph.bytes[0]);
       EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "no control, C0 or C1";
-      if (charset == TerminalCharset::Ascii || glyph.lineDrawing) EXPECT_LT(byte, 0x80);
-      if (charset != TerminalCharset::Ascii) EXPECT_TRUE(byte < 0x80 || byte >= 0xA0);
-      if (charset == TerminalCharset::Latin9 && byte >= 0x80) {
-        EXPECT_EQ(nullptr, std::strchr(Latin9Lacks, byte));
-      }
-      if (glyph.lineDrawing) EXPECT_TRUE(byte >= 0x60 && byte <= 0x7E);
+      EXPECT_TRUE(byte < 0x80 || (charset != TerminalCharset::Ascii && !glyph.lineDrawing));
+      EXPECT_TRUE(byte < 0x80 || byte >= 0xA0);
+      EXPECT_FALSE(charset == TerminalCharset::Latin9 && byte >= 0x80 &&
+                   std::strchr(Latin9Lacks, byte) != nullptr);
+      EXPECT_TRUE(!glyph.lineDrawing || (byte >= 0x60 && byte <= 0x7E));
       // ASCII is itself; a glyph the set has is exactly that glyph.
       uint16_t unicode = Cp437ToUnicode(static_cast<uint8_t>(code));
       bool inLatin =

@@ -30,6 +30,15 @@ struct ChildEnding {
   std::string out;
 };
 
+// Blanks in light grey, as at start, whatever earlier tests in this process
+// drew: the ending's place depends on the picture.
+void BlankScreenMemory() {
+  for (int i = 0; i < ScreenBytes; i += 2) {
+    ScreenMemory[i] = ' ';
+    ScreenMemory[i + 1] = 7;
+  }
+}
+
 // Runs body in a forked child whose standard input is an empty pipe and
 // whose standard output is captured.
 ChildEnding RunCaptured(const std::function<void()>& body) {
@@ -42,6 +51,7 @@ ChildEnding RunCaptured(const std::function<void()>& body) {
     dup2(out[1], 1);
     close(in[1]);
     close(out[0]);
+    BlankScreenMemory();
     body();
     _exit(99);  // body must end through the platform
   }
