@@ -282,7 +282,9 @@ TEST_F(TerminalsTest, ATerminalThatCannotShowTheScreensGetsOneLine) {
       EXPECT_EQ("", ReadWholeFile(PathOf("out.txt")));
     }
     EXPECT_EQ(line, TextAt(p, 1, 1, static_cast<int>(line.size()))) << DumpScreen(p);
-    if (!c.shellCommand.empty()) EXPECT_EQ("2 ", TextAt(p, 1, 2, 2)) << DumpScreen(p);
+    if (!c.shellCommand.empty()) {
+      EXPECT_EQ("2 ", TextAt(p, 1, 2, 2)) << DumpScreen(p);
+    }
     EXPECT_EQ(std::string::npos, p.transcript.find("\x1b[")) << "nothing drawn";
   }
   EXPECT_EQ(std::vector<std::string>{}, ListTree(PathOf("dest")));
