@@ -116,10 +116,12 @@ DecodedKey NextShownKey() {
     PresentScreen();
     bool tooSmall = TerminalTooSmallNow();
     if (!tooSmall && held.next < held.count) return held.keys[held.next++];
-    // Keys still held go to the front, so later ones have room behind them.
-    held.count -= held.next;
-    std::memmove(held.keys, held.keys + held.next, held.count * sizeof held.keys[0]);
-    held.next = 0;
+    if (held.next > 0) {
+      // Keys still held go to the front, so later ones have room behind them.
+      held.count -= held.next;
+      std::memmove(held.keys, held.keys + held.next, held.count * sizeof held.keys[0]);
+      held.next = 0;
+    }
     if (keyboard.pendingCount == 0 && !keyboard.endOfInput) {
       ReadMore(-1);  // bytes, or a signal such as a resize: look again
       continue;
