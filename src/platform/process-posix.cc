@@ -13,6 +13,9 @@ namespace {
 // offset on this host, so one fixed location stands for every stop.
 constexpr char StopLocation[] = "0000:0000";
 
+// A run that cannot start on this terminal.
+constexpr int CannotShowScreensExitCode = 2;
+
 volatile sig_atomic_t breakPending = 0;
 void (*exitHook)(int exitCode) = nullptr;
 
@@ -88,6 +91,11 @@ int FormatStopMessage(uint16_t code, char* out) {
 }  // namespace
 
 void PlatformStart() {
+  // Before the terminal is touched: one line beats a picture nobody sees.
+  if (!TerminalCanShowScreens(0, 1)) {
+    ReportScreensCannotShow(2);
+    End(CannotShowScreensExitCode);
+  }
   Handle(SIGINT, OnBreak);
   Handle(SIGTERM, OnTerminate);
   Handle(SIGHUP, OnTerminate);

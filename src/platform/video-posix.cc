@@ -3,9 +3,12 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/terminal_frame.h"
 #include "platform/video.h"
@@ -19,6 +22,8 @@ struct Presenter {
   int fd = -1;  // -1: not started, nothing is sent
   TerminalSize size;
   ShownFrame shown;
+  // The terminal is too small and shows the message instead of the picture.
+  bool messageShown = false;
   bool everPresented = false;
   bool writtenSinceStart = false;
   uint64_t lastPresentTime = 0;
@@ -63,11 +68,62 @@ void WriteAll(int fd, const char* bytes, int count) {
   }
 }
 
+int ShownTextRows() {
+  if (presenter.messageShown) return TooSmallMessageBottom(presenter.size);
+  return TextRows(presenter.shown.cells, presenter.size);
+}
+
 void UpdateSignalReset() {
   signalResetLength = 0;
-  int n = RenderStopSequence(presenter.size, signalReset);
+  int n = RenderStopSequence(ShownTextRows(), presenter.size, signalReset);
   signalResetFd = presenter.fd;
   signalResetLength = n;
+}
+
+// The whole terminal black, in as many writes as its size needs.
+void Blackout(bool aroundPicture) {
+  int row = 0;
+  do {
+    int n = RenderBlackout(presenter.size, aroundPicture, &row, presenter.shown, presenter.frame,
+                           FrameBytesMax);
+    WriteAll(presenter.fd, presenter.frame, n);
+  } while (row < presenter.size.rows);
+}
+
+void ShowTooSmallMessage() {
+  Blackout(false);
+  WriteAll(presenter.fd, presenter.frame,
+           RenderTooSmallMessage(presenter.size, presenter.shown, presenter.frame));
+  presenter.messageShown = true;
+}
+
+void ShowPicture() {
+  if (!presenter.shown.valid) Blackout(true);
+  FrameCursor cursor{HardwareCursorColumn(), HardwareCursorRow(), HardwareCursorHidden()};
+  int n = RenderFrame(ScreenMemory, cursor, presenter.size, presenter.shown, presenter.frame);
+  WriteAll(presenter.fd, presenter.frame, n);
+  presenter.messageShown = false;
+}
+
+// A terminal too small for the screens shows the message, except at the
+// ending: then the last picture is left as far as it fits, with the
+// prompt below it.
+void Present(bool ending) {
+  if (presenter.fd < 0) return;
+  if (resized) {
+    resized = 0;
+    presenter.size = QueryTerminalSize(presenter.fd);
+    presenter.shown.valid = false;
+    presenter.messageShown = false;
+  }
+  if (TerminalTooSmall(presenter.size) && !ending) {
+    if (!presenter.messageShown) ShowTooSmallMessage();
+  } else {
+    ShowPicture();
+  }
+  presenter.everPresented = true;
+  presenter.lastPresentTime = MonotonicMicroseconds();
+  UpdateSignalReset();
 }
 
 }  // namespace
@@ -76,6 +132,8 @@ void StartPresenter(int outputFd) {
   presenter.fd = outputFd;
   presenter.size = QueryTerminalSize(outputFd);
   presenter.shown = ShownFrame{};
+  presenter.shown.charset = CharsetOfEnvironment();
+  presenter.messageShown = false;
   presenter.everPresented = false;
   presenter.writtenSinceStart = false;
   presenter.lastPresentTime = 0;
@@ -91,25 +149,18 @@ void NoteScreenWritten() {
 }
 
 void PresentScreen() {
-  if (presenter.fd < 0) return;
-  if (resized) {
-    resized = 0;
-    presenter.size = QueryTerminalSize(presenter.fd);
-    presenter.shown.valid = false;
-  }
-  FrameCursor cursor{HardwareCursorColumn(), HardwareCursorRow(), HardwareCursorHidden()};
-  int n = RenderFrame(ScreenMemory, cursor, presenter.size, presenter.shown, presenter.frame);
-  WriteAll(presenter.fd, presenter.frame, n);
-  presenter.everPresented = true;
-  presenter.lastPresentTime = MonotonicMicroseconds();
-  UpdateSignalReset();
+  Present(false);
+}
+
+bool TerminalTooSmallNow() {
+  return presenter.fd >= 0 && presenter.messageShown;
 }
 
 void StopPresenter() {
   if (presenter.fd < 0) return;
   if (presenter.everPresented || presenter.writtenSinceStart) {
-    PresentScreen();
-    int n = RenderStopSequence(presenter.size, presenter.frame);
+    Present(true);
+    int n = RenderStopSequence(ShownTextRows(), presenter.size, presenter.frame);
     WriteAll(presenter.fd, presenter.frame, n);
   }
   signalResetLength = 0;
@@ -126,4 +177,23 @@ void ResetTerminalAfterSignal() {
     ssize_t ignored = write(signalResetFd, signalReset, n);
     (void)ignored;
   }
+}
+
+bool TerminalCanShowScreens(int inputFd, int outputFd) {
+  if (isatty(outputFd) == 1) {
+    const char* term = getenv("TERM");
+    return term == nullptr || strcmp(term, "dumb") != 0;
+  }
+  // Keys from a person and the picture elsewhere: nobody sees what the keys
+  // do. Two pipes are a script, which needs no picture.
+  return isatty(inputFd) != 1;
+}
+
+void ReportScreensCannotShow(int errorFd) {
+  const char* name = program_invocation_short_name;
+  const char line[] =
+      ": this terminal cannot show the installer's screens; use --target DIR to install without "
+      "them\n";
+  WriteAll(errorFd, name, static_cast<int>(strlen(name)));
+  WriteAll(errorFd, line, static_cast<int>(sizeof line - 1));
 }

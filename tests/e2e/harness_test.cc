@@ -268,6 +268,62 @@ TEST(TerminalEmulator, Utf8SplitAcrossReadsAndMalformed) {
   EXPECT_EQ('A', CellAt(broken, 2, 1).code);
   EXPECT_EQ(U'\uFFFD', CellAt(broken, 3, 1).codePoint);
   EXPECT_EQ('B', CellAt(broken, 4, 1).code);
+  EXPECT_EQ(2, broken.invalidBytes);
+  EXPECT_EQ(0, screen.invalidBytes);
+}
+
+TEST(TerminalEmulator, LineDrawingSetAndBack) {
+  TerminalScreen screen = Fed("\x1b(0lqwk tuxa~\x1b(Bq x");
+  const int expected[] = {218, 196, 194, 191, ' ', 195, 180, 179, 177, 250, 'q', ' ', 'x'};
+  for (int i = 0; i < 13; ++i) EXPECT_EQ(expected[i], CellAt(screen, 1 + i, 1).code) << i;
+  EXPECT_FALSE(screen.lineDrawing);
+  // Letters below 0x5F and digits are the same in both sets.
+  EXPECT_EQ("AZ09 ", TextAt(Fed("\x1b(0AZ09"), 1, 1, 5));
+}
+
+TEST(TerminalEmulator, Latin1BytesAreTheirOwnCharacters) {
+  TerminalScreen screen;
+  screen.encoding = TerminalEncoding::Latin1;
+  FeedTerminal(screen,
+               "\xe9\xa0\xb0\xc7"
+               "A\x85!");
+  const int expected[] = {130, 255, 248, 128, 'A', '!'};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[i], CellAt(screen, 1 + i, 1).code) << i;
+  EXPECT_EQ(1, screen.invalidBytes) << "0x85 is a C1 control, not a character";
+  // UTF-8 read as Latin-1 shows as two characters.
+  FeedTerminal(screen, "\r\n\xe2\x94\x80");
+  EXPECT_EQ(U'\u00e2', CellAt(screen, 1, 2).codePoint);
+}
+
+TEST(TerminalEmulator, ResizeKeepsTheCellsWithinBothSizes) {
+  TerminalScreen screen = Fed("\x1b[1;75Habcdef\x1b[25;1Hlast");
+  ResizeTerminal(screen, 60, 20);
+  EXPECT_EQ(60, screen.columns);
+  EXPECT_EQ(20, screen.rows);
+  EXPECT_EQ(std::string(60, ' '), RowText(screen, 1));
+  EXPECT_EQ(20, screen.cursorRow) << "the cursor stays inside";
+  FeedTerminal(screen, "\x1b[20;60HZ");
+  EXPECT_EQ('Z', CellAt(screen, 60, 20).code);
+  ResizeTerminal(screen, 132, 43);
+  EXPECT_EQ('Z', CellAt(screen, 60, 20).code);
+  EXPECT_EQ(' ', CellAt(screen, 75, 1).code) << "cut off by the smaller size";
+  FeedTerminal(screen, "\x1b[43;132HQ");
+  EXPECT_EQ('Q', CellAt(screen, 132, 43).code);
+  EXPECT_EQ(132u, RowText(screen, 43).size());
+}
+
+TEST(TerminalEmulator, ThemeBackgroundWithAndWithoutBackColourErase) {
+  for (bool bce : {true, false}) {
+    SCOPED_TRACE(bce);
+    TerminalScreen screen;
+    SetTerminalTheme(screen, 7, bce);
+    EXPECT_EQ(7, CellAt(screen, 80, 25).bg);
+    FeedTerminal(screen, "\x1b[0;37;40m\x1b[2JA\x1b[0mB\x1b[49mC");
+    EXPECT_EQ(bce ? 0 : 7, CellAt(screen, 40, 12).bg);
+    EXPECT_EQ(0, CellAt(screen, 1, 1).bg) << "written in black";
+    EXPECT_EQ(7, CellAt(screen, 2, 1).bg) << "SGR 0 is the theme's colours";
+    EXPECT_EQ(7, CellAt(screen, 3, 1).bg);
+  }
 }
 
 TEST(TerminalEmulator, SequencesWithoutGlyphsLeaveNoTrace) {
@@ -361,6 +417,36 @@ TEST(PtyHarness, TerminalIs80By25WithXtermType) {
   EXPECT_EQ("25 80 ", TextAt(p, 1, 1, 6)) << DumpScreen(p);
   EXPECT_EQ("xterm-256color ", TextAt(p, 1, 2, 15));
   EXPECT_EQ("[] ", TextAt(p, 1, 3, 3));
+}
+
+TEST(PtyHarness, TerminalOfAnySizeAndResized) {
+  ChildSetup setup;
+  setup.argv = Shell("stty size; read x; stty size");
+  PtyTerminal terminal;
+  terminal.columns = 132;
+  terminal.rows = 43;
+  PtyProcess p = StartInPty(setup, terminal);
+  ASSERT_TRUE(WaitForText(p, "43 132", 10000)) << DumpScreen(p);
+  EXPECT_EQ(132, p.screen.columns);
+  ResizePty(p, 60, 20);
+  EXPECT_EQ(20, p.screen.rows);
+  SendKeys(p, KeyEnter);
+  ASSERT_TRUE(WaitForExit(p, 10000)) << DumpScreen(p);
+  EXPECT_TRUE(ScreenContains(p, "20 60")) << DumpScreen(p);
+}
+
+TEST(PtyHarness, LocaleIsUtf8UnlessTheTestSaysOtherwise) {
+  setenv("LC_ALL", "C", 1);
+  PtyProcess utf8 = StartInPty(Shell("echo \"[$LANG][$LC_ALL]\""));
+  ChildSetup latin1;
+  latin1.argv = Shell("echo \"[$LANG][$TERM]\"");
+  latin1.environment = {"LANG=en_US.ISO-8859-1", "TERM=dumb"};
+  PtyProcess other = StartInPty(latin1);
+  unsetenv("LC_ALL");
+  ASSERT_TRUE(WaitForExit(utf8, 10000)) << DumpScreen(utf8);
+  ASSERT_TRUE(WaitForExit(other, 10000)) << DumpScreen(other);
+  EXPECT_TRUE(ScreenContains(utf8, "[C.UTF-8][]")) << DumpScreen(utf8);
+  EXPECT_TRUE(ScreenContains(other, "[en_US.ISO-8859-1][dumb]")) << DumpScreen(other);
 }
 
 TEST(PtyHarness, WorkingDirectoryAndEnvironment) {
