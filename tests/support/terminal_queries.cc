@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/cp437.h"
 #include "terminal_emulator.h"
@@ -97,8 +98,10 @@ std::string DumpScreen(const TerminalScreen& screen) {
   static const char Hex[] = "0123456789abcdef";
   std::string dump;
   for (int r = 1; r <= screen.rows; ++r) {
-    std::string number = (r < 10 ? "0" : "") + std::to_string(r);
-    dump += number + " |" + RowText(screen, r) + "|\n";
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", r);
+    dump += number;
+    dump += " |" + RowText(screen, r) + "|\n";
     std::string fg, bg, blink;
     bool plain = true, blinking = false;
     for (int c = 0; c < screen.columns; ++c) {
