@@ -98,7 +98,7 @@ std::string DumpScreen(const TerminalScreen& screen) {
   static const char Hex[] = "0123456789abcdef";
   std::string dump;
   for (int r = 1; r <= screen.rows; ++r) {
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d", r);
     dump += number;
     dump += " |" + RowText(screen, r) + "|\n";
