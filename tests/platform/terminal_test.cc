@@ -44,8 +44,10 @@ Terminal StartOnTerminal(int rows, int columns, const std::function<void()>& bod
   return t;
 }
 
-// Reads what came within waitMs; false when the terminal closed.
+// Reads what came within waitMs; false when the terminal closed or never
+// opened.
 bool Pump(Terminal& t, int waitMs) {
+  if (t.master < 0) return false;
   pollfd p{t.master, POLLIN, 0};
   if (poll(&p, 1, waitMs) <= 0) return true;
   char buffer[8192];
@@ -138,7 +140,7 @@ void KeyEchoProgram() {
 
 TEST(Terminal, PresentShowsTheScreenAndKeysArriveRaw) {
   Terminal t = StartOnTerminal(25, 80, KeyEchoProgram);
-  ASSERT_LT(0, t.pid);
+  ASSERT_LT(0, t.pid) << "forkpty failed";
   ASSERT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 1, 1, 5) == "HELLO"; }));
   EXPECT_EQ(0x1E, CellAt(t.screen, 1, 1).attribute);
   EXPECT_EQ(201, CellAt(t.screen, 1, 2).code);
@@ -155,8 +157,8 @@ TEST(Terminal, PresentShowsTheScreenAndKeysArriveRaw) {
   }
 
   // Ctrl-C is a key, Enter is CR, not translated.
-  Type(t, "\x1b[C");
-  Type(t, "\x03\r");
+  ASSERT_NO_FATAL_FAILURE(Type(t, "\x1b[C"));
+  ASSERT_NO_FATAL_FAILURE(Type(t, "\x03\r"));
   WaitForEnd(t);
   ASSERT_TRUE(t.ended);
   ASSERT_TRUE(WIFEXITED(t.status)) << t.status;
@@ -180,6 +182,7 @@ TEST(Terminal, SmallTerminalShowsWhatFitsAndAResizeRedraws) {
     ReadKeyRaw();
     Halt(0);
   });
+  ASSERT_LT(0, t.pid) << "forkpty failed";
   ASSERT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 35, 1, 6) == "abcdef"; }));
   Pump(t, 100);
   EXPECT_EQ("    ", TextAt(t.screen, 41, 1, 4));
@@ -190,7 +193,7 @@ TEST(Terminal, SmallTerminalShowsWhatFitsAndAResizeRedraws) {
   ASSERT_EQ(0, ioctl(t.master, TIOCSWINSZ, &size));
   EXPECT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 35, 1, 10) == "abcdefghij"; }));
   EXPECT_TRUE(ScreenContains(t.screen, "LOW"));
-  Type(t, "x");
+  ASSERT_NO_FATAL_FAILURE(Type(t, "x"));
   WaitForEnd(t);
   EXPECT_TRUE(t.ended);
   close(t.master);
@@ -205,6 +208,7 @@ TEST(Terminal, TerminateSignalRestoresTheTerminal) {
     ReadKeyRaw();
     _exit(98);
   });
+  ASSERT_LT(0, t.pid) << "forkpty failed";
   ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "WAITING"); }));
   EXPECT_FALSE(t.screen.cursorVisible);
   kill(t.pid, SIGTERM);

@@ -115,6 +115,9 @@ PtyProcess StartInPty(const ChildSetup& setup, int terminalRows) {
   withTerminal.unsetEnvironment.push_back("LINES");
   ExecPlan plan = PrepareExec(withTerminal);
   int execPipe[2];
+  // A program that never started has no output to wait for: every wait on
+  // it returns at once.
+  p.outputEnded = true;
   if (setup.argv.empty() || pipe2(execPipe, O_CLOEXEC) != 0) {
     p.startError = setup.argv.empty() ? "no program given" : strerror(errno);
     return p;
@@ -135,6 +138,7 @@ PtyProcess StartInPty(const ChildSetup& setup, int terminalRows) {
     return p;
   }
   p.pid = pid;
+  p.outputEnded = false;
   int execError = 0;
   if (read(execPipe[0], &execError, sizeof execError) == sizeof execError) {
     p.startError = plan.path + ": " + strerror(execError);
