@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/video.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -61,15 +62,6 @@ void RestoreTerminal() {
   exit(code);
 }
 
-void WriteAll(const char* bytes, int count) {
-  while (count > 0) {
-    ssize_t n = write(1, bytes, count);
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
-}
-
 // "Runtime error NNN at XXXX:XXXX." and a line end.
 int FormatStopMessage(uint16_t code, char* out) {
   const char prefix[] = "Runtime error ";
@@ -120,7 +112,7 @@ void StopWithRuntimeError(uint16_t code) {
   // The message comes after the last picture and below it.
   RestoreTerminal();
   char message[64];
-  WriteAll(message, FormatStopMessage(code, message));
+  WriteAll(1, message, FormatStopMessage(code, message));
   End(code);
 }
 

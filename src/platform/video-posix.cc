@@ -1,7 +1,6 @@
 // The presenter: shows the text memory on a terminal's main screen (never the
 // alternate screen, so the last picture stays when the program ends).
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/terminal_frame.h"
 #include "platform/video.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -47,25 +47,6 @@ TerminalSize QueryTerminalSize(int fd) {
     size.columns = ws.ws_col;
   }
   return size;
-}
-
-// Partial writes are resumed; a full non-blocking descriptor is waited for.
-// Other errors (the terminal went away) drop the rest of the frame.
-void WriteAll(int fd, const char* bytes, int count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n > 0) {
-      bytes += n;
-      count -= static_cast<int>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-    } else {
-      return;
-    }
-  }
 }
 
 int ShownTextRows() {
@@ -173,10 +154,7 @@ void NoteTerminalResized() {
 
 void ResetTerminalAfterSignal() {
   int n = signalResetLength;
-  if (n > 0) {
-    ssize_t ignored = write(signalResetFd, signalReset, n);
-    (void)ignored;
-  }
+  if (n > 0) WriteAll(signalResetFd, signalReset, n);
 }
 
 bool TerminalCanShowScreens(int inputFd, int outputFd) {

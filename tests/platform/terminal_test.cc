@@ -57,8 +57,10 @@ void Resize(Terminal& t, int rows, int columns) {
   ASSERT_EQ(0, ioctl(t.master, TIOCSWINSZ, &size));
 }
 
-// Reads what came within waitMs; false when the terminal closed.
+// Reads what came within waitMs; false when the terminal closed or never
+// opened.
 bool Pump(Terminal& t, int waitMs) {
+  if (t.master < 0) return false;
   pollfd p{t.master, POLLIN, 0};
   if (poll(&p, 1, waitMs) <= 0) return true;
   char buffer[8192];
@@ -151,7 +153,7 @@ void KeyEchoProgram() {
 
 TEST(Terminal, PresentShowsTheScreenAndKeysArriveRaw) {
   Terminal t = StartOnTerminal(25, 80, KeyEchoProgram);
-  ASSERT_LT(0, t.pid);
+  ASSERT_LT(0, t.pid) << "forkpty failed";
   ASSERT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 1, 1, 5) == "HELLO"; }));
   EXPECT_EQ(0x1E, CellAt(t.screen, 1, 1).attribute);
   EXPECT_EQ(201, CellAt(t.screen, 1, 2).code);
@@ -168,8 +170,8 @@ TEST(Terminal, PresentShowsTheScreenAndKeysArriveRaw) {
   }
 
   // Ctrl-C is a key, Enter is CR, not translated.
-  Type(t, "\x1b[C");
-  Type(t, "\x03\r");
+  ASSERT_NO_FATAL_FAILURE(Type(t, "\x1b[C"));
+  ASSERT_NO_FATAL_FAILURE(Type(t, "\x03\r"));
   WaitForEnd(t);
   ASSERT_TRUE(t.ended);
   ASSERT_TRUE(WIFEXITED(t.status)) << t.status;
@@ -398,6 +400,7 @@ TEST(Terminal, TerminateSignalRestoresTheTerminal) {
     ReadKeyRaw();
     _exit(98);
   });
+  ASSERT_LT(0, t.pid) << "forkpty failed";
   ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "WAITING"); }));
   EXPECT_FALSE(t.screen.cursorVisible);
   kill(t.pid, SIGTERM);

@@ -58,7 +58,7 @@ bool AllBlanksInLightGrey(const uint8_t* memory) {
 // Taken before main, so before any test wrote into the memory.
 const bool memoryBlankAtStart = AllBlanksInLightGrey(ScreenMemory);
 
-TEST(TextMemory, StartsAsBlanksInLightGreyOnPageZero) {
+TEST(ScreenMemory, StartsAsBlanksInLightGreyOnPageZero) {
   EXPECT_TRUE(memoryBlankAtStart);
   EXPECT_EQ(0, VideoActivePage());
 }

@@ -133,6 +133,9 @@ PtyProcess StartInPty(const ChildSetup& setup, const PtyTerminal& terminal) {
   }
   ExecPlan plan = PrepareExec(withTerminal);
   int execPipe[2];
+  // A program that never started has no output to wait for: every wait on
+  // it returns at once.
+  p.outputEnded = true;
   if (setup.argv.empty() || pipe2(execPipe, O_CLOEXEC) != 0) {
     p.startError = setup.argv.empty() ? "no program given" : strerror(errno);
     return p;
@@ -156,6 +159,7 @@ PtyProcess StartInPty(const ChildSetup& setup, const PtyTerminal& terminal) {
     return p;
   }
   p.pid = pid;
+  p.outputEnded = false;
   int execError = 0;
   if (read(execPipe[0], &execError, sizeof execError) == sizeof execError) {
     p.startError = plan.path + ": " + strerror(execError);

@@ -43,7 +43,7 @@ struct PtyProcess {
   bool exited = false;  // reaped; exitCode or exitSignal says how it ended
   int exitCode = -1;    // from exit(), -1 after a signal
   int exitSignal = 0;
-  bool outputEnded = false;  // the terminal closed: every byte has been read
+  bool outputEnded = false;  // the terminal closed (every byte read), or never opened
   int64_t startedAtMs = 0;   // steady clock
   TerminalScreen screen;
   std::string transcript;  // every byte the program wrote
