@@ -9,4 +9,5 @@ struct TimeOfDay {
 
 TimeOfDay LocalTimeOfDay();
 uint64_t MonotonicMicroseconds();
+// Sleeps through signals, except that a pending break key ends it early.
 void SleepMicroseconds(uint32_t microseconds);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/key_decode.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -22,6 +23,7 @@ struct Keyboard {
   bool isTerminal = false;
   bool rawMode = false;
   termios saved{};
+  termios raw{};
   uint8_t pending[PendingMax];  // bytes read and not decoded yet
   int pendingCount = 0;
   bool endOfInput = false;
@@ -33,12 +35,16 @@ Keyboard keyboard;
 void EnterRawMode() {
   if (!keyboard.isTerminal || keyboard.rawMode) return;
   if (tcgetattr(keyboard.fd, &keyboard.saved) != 0) return;
-  termios raw = keyboard.saved;
+  termios& raw = keyboard.raw;
+  raw = keyboard.saved;
   // No break signal, no CR/NL translation, no parity stripping, no flow
   // control (so Ctrl-S and Ctrl-Q arrive as keys).
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  // No echo, no line editing, no signals from keys: Ctrl-C arrives as 3.
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // No echo, no line editing. The keys that signal still do (Ctrl-C the
+  // break key, Ctrl-Z suspend, Ctrl-\ quit), and without flushing: a frame
+  // half sent would otherwise lose its other half.
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG | NOFLSH;
   raw.c_cflag &= ~(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   // Output processing stays as it was: the presenter positions everything
@@ -55,9 +61,13 @@ bool ReadMore(int timeoutMs) {
   int ready = poll(&p, 1, timeoutMs);
   if (ready == 0) return false;
   if (ready < 0) {
-    // A signal: a resize shows at once, not only after the next key.
+    // A signal: the break key ends the wait, a resize or a return from a
+    // suspend shows at once, not only after the next key.
     bool interrupted = errno == EINTR;
-    if (interrupted) PresentScreen();
+    if (interrupted) {
+      ActOnBreak();
+      PresentScreen();
+    }
     return interrupted;
   }
   ssize_t n = read(keyboard.fd, keyboard.pending + keyboard.pendingCount,
@@ -115,6 +125,10 @@ void StopKeyboard() {
 
 void RestoreKeyboardAfterSignal() {
   if (keyboard.rawMode) tcsetattr(keyboard.fd, TCSANOW, &keyboard.saved);
+}
+
+void ResumeKeyboardAfterSignal() {
+  if (keyboard.rawMode) tcsetattr(keyboard.fd, TCSANOW, &keyboard.raw);
 }
 
 uint8_t ReadKeyRaw() {

@@ -10,6 +10,7 @@
 #include "pack/host.h"
 #include "payload/crc32.h"
 #include "payload/format.h"
+#include "payload/seal.h"
 
 namespace {
 
@@ -123,6 +124,36 @@ bool ReadBatch(const std::vector<InputFile>& files, size_t begin, size_t end, Ba
   return true;
 }
 
+// The payload after the title block as it goes out, for the seal.
+struct SealedPart {
+  uint64_t length = 0;
+  uint32_t crc = 0;
+};
+
+bool WriteSealedPart(PendingOutput& output, SealedPart& part, const std::vector<uint8_t>& bytes,
+                     std::string* error) {
+  part.length += bytes.size();
+  part.crc = Crc32UpdateLong(part.crc, bytes.data(), bytes.size());
+  return WriteOutput(output, bytes.data(), bytes.size(), error);
+}
+
+// The title block again, now with the seal of everything after it.
+bool SealTitleBlock(PendingOutput& output, size_t stubSize, const std::string& title,
+                    const SealedPart& part, std::string* error) {
+  if (part.length > SealLengthMax) {
+    *error = "the payload is over the seal's limit of 2^48 bytes";
+    return false;
+  }
+  std::vector<uint8_t> bytes = FormatTitle(title);
+  uint8_t block[TitleBlockSize];
+  std::memcpy(block, bytes.data(), TitleBlockSize);
+  Seal seal;
+  seal.length = part.length;
+  seal.crc = part.crc;
+  PutSeal(seal, block);
+  return RewriteOutput(output, stubSize, block, TitleBlockSize, error);
+}
+
 bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& files,
              const PackOptions& options, PendingOutput& output, PackSummary* summary,
              std::string* error) {
@@ -130,6 +161,7 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
   if (!WriteOutput(output, stub.data(), stub.size(), error) ||
       !WriteOutput(output, title.data(), title.size(), error))
     return false;
+  SealedPart sealed;
   summary->bytesOut = stub.size() + title.size();
   uint64_t total = 0;
   for (const InputFile& f : files) total += f.size;
@@ -153,12 +185,12 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
       AppendRecord(files[i].storedName, data.data(), data.size(), chunks.data(), count, &records);
       summary->bytesIn += data.size();
     }
-    if (!WriteOutput(output, records.data(), records.size(), error)) return false;
+    if (!WriteSealedPart(output, sealed, records, error)) return false;
     summary->bytesOut += records.size();
     begin = end;
   }
   if (options.progress) std::fprintf(stderr, "\r\033[K");
-  return true;
+  return SealTitleBlock(output, stub.size(), options.title, sealed, error);
 }
 
 }  // namespace
@@ -166,6 +198,11 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
 bool WriteInstaller(const std::vector<uint8_t>& stub, const std::vector<InputFile>& files,
                     const PackOptions& options, const std::string& output, PackSummary* summary,
                     std::string* error) {
+  if (options.title.size() > size_t{SealedTitleMaxLength}) {
+    *error = "title is " + std::to_string(options.title.size()) + " characters, the limit is " +
+             std::to_string(SealedTitleMaxLength);
+    return false;
+  }
   PendingOutput pending;
   std::string why;
   if (!BeginOutput(output, &pending, &why)) {

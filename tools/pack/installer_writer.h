@@ -9,7 +9,7 @@
 #include "pack/inputs.h"
 
 struct PackOptions {
-  std::string title;  // at most TitleMaxLength bytes, stored as given
+  std::string title;  // at most SealedTitleMaxLength bytes, stored as given
   int threads = 1;    // the output is the same for any count
   bool progress = false;
 };
@@ -36,7 +36,7 @@ struct ProgressLine {
 // progress line goes to standard error as chunks finish.
 void CompressChunks(const std::vector<ChunkJob>& jobs, int threads,
                     std::vector<std::vector<uint8_t>>* streams, const ProgressLine* progress);
-// The 80-byte title block.
+// The 80-byte title block, without the seal.
 std::vector<uint8_t> FormatTitle(const std::string& title);
 // Appends one record: header (scrambled name, CRC and size of the data),
 // the 2-byte length and bytes of each chunk, the 0 terminator.
@@ -46,7 +46,8 @@ void AppendRecord(const std::string& storedName, const uint8_t* data, size_t siz
 
 // Writes the installer to `output` through a temporary file beside it that
 // is renamed at the end with mode 0755; on failure the temporary file is
-// removed and *error says why.
+// removed and *error says why. The title block is written last once more,
+// with the seal of the payload after it in its tail.
 bool WriteInstaller(const std::vector<uint8_t>& stub, const std::vector<InputFile>& files,
                     const PackOptions& options, const std::string& output, PackSummary* summary,
                     std::string* error);

@@ -13,6 +13,7 @@
 #include "pack/installer_writer.h"
 #include "pack/stub.h"
 #include "payload/format.h"
+#include "payload/seal.h"
 
 #ifndef ZERITH_VERSION
 #define ZERITH_VERSION "0"
@@ -27,7 +28,7 @@ constexpr const char* UsageText =
     "\n"
     "Builds a self-extracting installer from every regular file below DIR.\n"
     "\n"
-    "  --title TEXT    product title shown by the installer (at most 79 bytes,\n"
+    "  --title TEXT    product title shown by the installer (at most 63 bytes,\n"
     "                  stored as given and shown in code page 437; default: DIR's name)\n"
     "  --stub FILE     extractor program to start the installer with\n"
     "                  (default: zerith-stub beside zerith-pack)\n"
@@ -36,7 +37,8 @@ constexpr const char* UsageText =
     "                  installer is the same for any N\n"
     "  --list          print an installer's title and records (name, size,\n"
     "                  stored bytes, CRC)\n"
-    "  --verify        decode every record of an installer and check its CRC\n"
+    "  --verify        check an installer's seal, decode every record and check\n"
+    "                  its CRC\n"
     "  --help          print this help\n"
     "  --version       print the version\n"
     "\n"
@@ -122,9 +124,9 @@ std::string BaseName(std::string path) {
 int Pack(const CommandLine& line) {
   if (!IsDirectory(line.directory)) return Fail(line.directory + ": not a directory");
   const std::string title = line.hasTitle ? line.title : BaseName(line.directory);
-  if (title.size() > size_t{TitleMaxLength})
+  if (title.size() > size_t{SealedTitleMaxLength})
     return Fail("title is " + std::to_string(title.size()) + " characters, the limit is " +
-                std::to_string(TitleMaxLength));
+                std::to_string(SealedTitleMaxLength));
   InputList inputs;
   std::string error;
   if (!CollectInputs(line.directory, &inputs, &error)) return Fail(error);
