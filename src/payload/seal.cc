@@ -85,7 +85,8 @@ void PutSeal(const Seal& seal, uint8_t (&block)[TitleBlockSize]) {
   std::memcpy(block + MarkerAt, SealMarker, sizeof SealMarker);
   block[VersionAt] = seal.version;
   block[FlagsAt] = seal.flags;
-  for (int i = 0; i < LengthBytes; ++i) block[LengthAt + i] = static_cast<uint8_t>(seal.length >> (8 * i));
+  for (int i = 0; i < LengthBytes; ++i)
+    block[LengthAt + i] = static_cast<uint8_t>(seal.length >> (8 * i));
   WriteLe32(block + CrcAt, seal.crc);
 }
 

@@ -34,13 +34,13 @@ struct Seal {
 // What makes an installer damaged, found before anything is written.
 enum class DamageKind : uint8_t {
   None,
-  NoPayload,       // nothing after the extractor program
-  CutTitleBlock,   // present: the title block's bytes there
-  BrokenSeal,      // the seal's place holds something else
-  LongSealedTitle, // present: a title length that runs into the seal
-  UnknownVersion,  // present: the seal's version
-  WrongLength,     // present and expected: bytes after the title block
-  WrongCrc,        // present and expected: their CRC-32
+  NoPayload,        // nothing after the extractor program
+  CutTitleBlock,    // present: the title block's bytes there
+  BrokenSeal,       // the seal's place holds something else
+  LongSealedTitle,  // present: a title length that runs into the seal
+  UnknownVersion,   // present: the seal's version
+  WrongLength,      // present and expected: bytes after the title block
+  WrongCrc,         // present and expected: their CRC-32
 };
 
 struct PayloadDamage {

@@ -218,8 +218,7 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
   // A name ending in a separator, or one that stands as a directory, is a
   // directory: a file cannot take its place.
   struct stat st;
-  if (directoryLength == length ||
-      (lstat(staged.final, &st) == 0 && S_ISDIR(st.st_mode))) {
+  if (directoryLength == length || (lstat(staged.final, &st) == 0 && S_ISDIR(st.st_mode))) {
     return RefuseDirectory();
   }
   const int fd = OpenTemporary(staged.final, directoryLength);

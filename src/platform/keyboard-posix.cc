@@ -2,7 +2,9 @@
 // the same way.
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/key_decode.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "platform/video.h"
 
 namespace {
@@ -55,21 +58,30 @@ void EnterRawMode() {
 }
 
 // Waits up to timeoutMs (-1: for ever) for bytes and appends what came.
-// Returns false when nothing came within the time.
+// Returns false when nothing came within the time. The signals that concern
+// the screen (the break key, a resize, a return from a suspend) are held from
+// the look at what they left until the wait lets them in, so one that comes
+// in between still ends the wait instead of waiting for the next key.
 bool ReadMore(int timeoutMs) {
-  pollfd p{keyboard.fd, POLLIN, 0};
-  int ready = poll(&p, 1, timeoutMs);
-  if (ready == 0) return false;
-  if (ready < 0) {
-    // A signal: the break key ends the wait, a resize or a return from a
-    // suspend shows at once, not only after the next key.
-    bool interrupted = errno == EINTR;
-    if (interrupted) {
-      ActOnBreak();
-      PresentScreen();
-    }
-    return interrupted;
+  sigset_t held, previous;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGCONT);
+  sigaddset(&held, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &held, &previous);
+  if (BreakPending()) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ActOnBreak();
   }
+  PresentScreen();
+  pollfd p{keyboard.fd, POLLIN, 0};
+  const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  const int ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &timeout, &previous);
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (ready == 0) return false;
+  // A signal: looked at on the next pass.
+  if (ready < 0) return error == EINTR;
   ssize_t n = read(keyboard.fd, keyboard.pending + keyboard.pendingCount,
                    PendingMax - keyboard.pendingCount);
   if (n > 0) {

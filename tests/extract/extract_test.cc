@@ -583,25 +583,26 @@ TEST_F(ExtractTest, TheBreakKeyInTheMiddleOfALargeFileRemovesItAndKeepsTheOldOne
   const std::string data = DataOf(16000000, 14);
   Prepare(RecordOf("\\LARGE.BIN", data, 12000) + RecordOf("\\AFTER", "never"));
   std::string stagedSize;
-  const int status = ExtractInChild(PathOf("stdout.txt"), [] { PlatformStart(); },
-                                    [&](pid_t child) {
-                                      // Stopped while its temporary grows, then the break key.
-                                      std::string staged;
-                                      for (int i = 0; i < 20000 && staged.empty(); ++i) {
-                                        staged = StagedEntry(PathOf("dest"));
-                                        if (staged.empty()) usleep(100);
-                                      }
-                                      EXPECT_FALSE(staged.empty());
-                                      kill(child, SIGSTOP);
-                                      int stopped = 0;
-                                      waitpid(child, &stopped, WUNTRACED);
-                                      struct stat st {};
-                                      stat(PathOf("dest/" + staged).c_str(), &st);
-                                      stagedSize = std::to_string(st.st_size);
-                                      EXPECT_LT(st.st_size, static_cast<off_t>(data.size()));
-                                      kill(child, SIGINT);
-                                      kill(child, SIGCONT);
-                                    });
+  const int status = ExtractInChild(
+      PathOf("stdout.txt"), [] { PlatformStart(); },
+      [&](pid_t child) {
+        // Stopped while its temporary grows, then the break key.
+        std::string staged;
+        for (int i = 0; i < 20000 && staged.empty(); ++i) {
+          staged = StagedEntry(PathOf("dest"));
+          if (staged.empty()) usleep(100);
+        }
+        EXPECT_FALSE(staged.empty());
+        kill(child, SIGSTOP);
+        int stopped = 0;
+        waitpid(child, &stopped, WUNTRACED);
+        struct stat st {};
+        stat(PathOf("dest/" + staged).c_str(), &st);
+        stagedSize = std::to_string(st.st_size);
+        EXPECT_LT(st.st_size, static_cast<off_t>(data.size()));
+        kill(child, SIGINT);
+        kill(child, SIGCONT);
+      });
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(255, WEXITSTATUS(status)) << "staged " << stagedSize;
   EXPECT_EQ("the old file", Extracted("LARGE.BIN"));
@@ -628,8 +629,7 @@ TEST_F(ExtractTest, NothingStandingAtAFileNameIsWrittenThrough) {
       {"a FIFO", [&] { return mkfifo(PathOf("dest/F.TXT").c_str(), 0600); }, true},
       {"a hard link to a file outside",
        [&] { return link(outside.c_str(), PathOf("dest/F.TXT").c_str()); }, true},
-      {"a plain file", [&] { return WriteWholeFile(PathOf("dest/F.TXT"), "old") ? 0 : -1; },
-       true},
+      {"a plain file", [&] { return WriteWholeFile(PathOf("dest/F.TXT"), "old") ? 0 : -1; }, true},
   };
   const std::string data = DataOf(20000, 15);
   for (const Case& c : cases) {
@@ -664,11 +664,11 @@ TEST_F(ExtractTest, WhatStandsWhereADirectoryGoes) {
     std::function<int()> make;
     bool followed;
   } const cases[] = {
-      {"a directory link", [&] { return symlink(PathOf("elsewhere").c_str(), PathOf("dest/A").c_str()); },
-       true},
+      {"a directory link",
+       [&] { return symlink(PathOf("elsewhere").c_str(), PathOf("dest/A").c_str()); }, true},
       {"a file", [&] { return WriteWholeFile(PathOf("dest/A"), "a file") ? 0 : -1; }, false},
-      {"a link to a file", [&] { return symlink(PathOf("plain.txt").c_str(), PathOf("dest/A").c_str()); },
-       false},
+      {"a link to a file",
+       [&] { return symlink(PathOf("plain.txt").c_str(), PathOf("dest/A").c_str()); }, false},
       {"a dangling link",
        [&] { return symlink(PathOf("missing").c_str(), PathOf("dest/A").c_str()); }, false},
       {"a FIFO", [&] { return mkfifo(PathOf("dest/A").c_str(), 0600); }, false},

@@ -65,6 +65,29 @@ std::string DataOf(size_t size, uint32_t seed) {
   return data;
 }
 
+std::string RunChunk(char value) {
+  // Long runs: T = 1N, X, V gives N + 16 X + 19 bytes of V. The preamble's
+  // 2500 is N 1, X 155; the data's 13884 is three of 4114 (N 15, X 255) and
+  // one of 1542 (N 3, X 95).
+  static_assert(PreambleLength == 2500 && ChunkDataMax == 3 * 4114 + 1542);
+  std::string stream = Le16(0xF800);  // five tokens
+  stream += std::string("\x11\x9B") + value;
+  for (int i = 0; i < 3; ++i) stream += std::string("\x1F\xFF") + value;
+  stream += std::string("\x13\x5F") + value;
+  return StoredChunk(stream);
+}
+
+std::string RunRecordOf(const std::string& name, char value, int chunks) {
+  const std::string one(ChunkDataMax, value);
+  uint32_t crc = 0;
+  for (int i = 0; i < chunks; ++i)
+    crc = Crc32UpdateLong(crc, reinterpret_cast<const uint8_t*>(one.data()), one.size());
+  std::string record = HeaderOf(name, crc, chunks * ChunkDataMax);
+  const std::string chunk = RunChunk(value);
+  for (int i = 0; i < chunks; ++i) record += chunk;
+  return record + EndMark;
+}
+
 std::string RecordOf(const std::string& name, const std::string& data, size_t chunkData) {
   std::string record = HeaderOf(name, CrcOf(data), static_cast<int32_t>(data.size()));
   for (size_t at = 0; at < data.size(); at += chunkData)

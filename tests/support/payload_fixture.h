@@ -25,6 +25,11 @@ std::string Preamble();
 std::string DataChunk(const std::string& data);
 // Text and binary bytes alike, the same for a given seed.
 std::string DataOf(size_t size, uint32_t seed);
+// A chunk of a few stored bytes whose data is ChunkDataMax copies of value:
+// long runs only, so a record of many of them is cheap to build and store.
+std::string RunChunk(char value);
+// A record of `chunks` such chunks.
+std::string RunRecordOf(const std::string& name, char value, int chunks);
 // A whole record: header with the data's size and CRC, chunks of at most
 // chunkData bytes, the end mark.
 std::string RecordOf(const std::string& name, const std::string& data, size_t chunkData = 8000);

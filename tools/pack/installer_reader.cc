@@ -101,12 +101,16 @@ bool TakeRecord(PayloadCursor& cursor, bool decode, RecordFacts* facts) {
 // prints the seal's line and gives the damage found, if any.
 PayloadDamage CheckSeal(const Installer& installer, std::FILE* out) {
   const PayloadCursor& all = installer.cursor;
-  if (all.size < size_t{TitleBlockSize}) return CutTitleBlockDamage(static_cast<int>(all.size));
-  uint8_t block[TitleBlockSize];
-  std::memcpy(block, all.data, TitleBlockSize);
   Seal seal;
   bool sealed = false;
-  PayloadDamage damage = ReadSeal(block, &seal, &sealed);
+  PayloadDamage damage;
+  if (all.size < size_t{TitleBlockSize}) {
+    damage = CutTitleBlockDamage(static_cast<int>(all.size));
+  } else {
+    uint8_t block[TitleBlockSize];
+    std::memcpy(block, all.data, TitleBlockSize);
+    damage = ReadSeal(block, &seal, &sealed);
+  }
   if (damage.kind == DamageKind::None && sealed) {
     const size_t length = all.size - TitleBlockSize;
     damage = CompareWithSeal(seal, length, Crc32UpdateLong(0, all.data + TitleBlockSize, length));
