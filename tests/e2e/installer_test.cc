@@ -437,7 +437,8 @@ TEST_F(InstallerTest, CtrlCEndsTheRunFromEveryScreen) {
     SendKeys(p, KeyCtrlC);
     int code = -1;
     ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
-    EXPECT_LT(SteadyMs() - pressed, 1000);
+    // Well within the growing screen's second, so not at the next screen.
+    EXPECT_LT(SteadyMs() - pressed, 500);
     EXPECT_EQ(255, code);
     EXPECT_TRUE(ScreenContains(p, "^C")) << DumpScreen(p);
     EXPECT_TRUE(p.screen.cursorVisible);

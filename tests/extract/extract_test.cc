@@ -555,7 +555,9 @@ TEST_F(ExtractTest, FullDiskStopsWith101AndLeavesTheOldFile) {
   const std::string data = DataOf(30000, 13);
   for (const char* old : {"", "the file that was there"}) {
     SCOPED_TRACE(old);
-    if (*old != '\0') ASSERT_TRUE(WriteWholeFile(PathOf("dest/BIG.BIN"), old));
+    if (*old != '\0') {
+      ASSERT_TRUE(WriteWholeFile(PathOf("dest/BIG.BIN"), old));
+    }
     Prepare(RecordOf("\\BIG.BIN", data, 10000) + RecordOf("\\NEXT", "never"));
     const int status = ExtractInChild(PathOf("stdout.txt"), [] {
       // Past the limit writes fail with EFBIG instead of raising SIGXFSZ.
