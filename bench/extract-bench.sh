@@ -1,52 +1,46 @@
-#!/ bin / bash
-#Extraction throughput of a realistic tree, side by side in one run:
-#- ExtractAll in - process(zerith - extract - driver, bench / extract_driver.cc),
-#- the real stub(zerith - stub with the payload appended), run as a user
-#would : the destination typed on standard input,
-#- tar - xzf and unzip of the same tree,
-#the stub's peak memory during the extraction (/usr/bin/time -v), and the
-#start - up check of the payload's seal (the whole installer read and its
-#CRC - 32 taken before the first frame), against the same installer unsealed.
+#!/bin/bash
+# Extraction throughput of a realistic tree, side by side in one run:
+#   - ExtractAll in-process (zerith-extract-driver, bench/extract_driver.cc),
+#   - the real stub (zerith-stub with the payload appended), run as a user
+#     would: the destination typed on standard input,
+#   - tar -xzf and unzip of the same tree,
+# the stub's peak memory during the extraction (/usr/bin/time -v), and the
+# start-up check of the payload's seal (the whole installer read and its
+# CRC-32 taken before the first frame), against the same installer unsealed.
 #
-#The tree(about 100 MB in a few thousand files, text and binary) is cut
-#from the corpus, read in place : $ZERITH_CORPUS_DIR, else the build's
-#ZERITH_CORPUS_DIR(by default../ shared / corpus beside the repository).
+# The tree (about 100 MB in a few thousand files, text and binary) is cut
+# from the corpus, read in place: $ZERITH_CORPUS_DIR, else the build's
+# ZERITH_CORPUS_DIR (by default ../shared/corpus beside the repository).
 #
-#bench / extract - bench.sh[build - dir][megabytes]
+#   bench/extract-bench.sh [build-dir] [megabytes]
 #
-#The build directory(default build / bench, the bench preset's) gets a
-#Release build with the benchmarks when it has none yet(no sanitizers:
-#figures from a sanitized build mean nothing).Runs take the best of three.
-set - euo pipefail
+# The build directory (default build/bench, the bench preset's) gets a
+# Release build with the benchmarks when it has none yet (no sanitizers:
+# figures from a sanitized build mean nothing). Runs take the best of three.
+set -euo pipefail
 
-          here = $(cd "$(dirname " $0 ")/.." && pwd) "$here/scripts/deps.sh" bench build =
-${1 : -$here / build / bench} megabytes =
-${2 : -100} work = $(mktemp - d / tmp / zerith - bench - XXXXXX) trap 'rm -rf "$work"' EXIT
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/deps.sh" bench
+build=${1:-$here/build/bench}
+megabytes=${2:-100}
+work=$(mktemp -d /tmp/zerith-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
 
-    if[!-f "$build/CMakeCache.txt"];
-then cmake - S "$here" - B "$build" - DCMAKE_BUILD_TYPE =
-    Release - DZERITH_TESTS = OFF - DZERITH_BENCH = ON > "$work/build.log" 2 > &1 || {
-  tail - 20 "$work/build.log";
-  exit 1;
-}
-fi cmake-- build "$build" --target zerith - stub zerith - extract - driver >> "$work/build.log" 2 >
-        &1 ||
-{
-  tail - 20 "$work/build.log";
-  exit 1;
-}
-driver = "$build/bench/zerith-extract-driver" corpus = $ {
-ZERITH_CORPUS_DIR:
-  -$(sed - n 's/^ZERITH_CORPUS_DIR:PATH=//p' "$build/CMakeCache.txt")
-}
-if
-  [!-d "$corpus"]; then
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZERITH_TESTS=OFF -DZERITH_BENCH=ON \
+    >"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
+fi
+cmake --build "$build" --target zerith-stub zerith-extract-driver >>"$work/build.log" 2>&1 ||
+  { tail -20 "$work/build.log"; exit 1; }
+driver="$build/bench/zerith-extract-driver"
+corpus=${ZERITH_CORPUS_DIR:-$(sed -n 's/^ZERITH_CORPUS_DIR:PATH=//p' "$build/CMakeCache.txt")}
+if [ ! -d "$corpus" ]; then
   echo "extract-bench: no corpus in '$corpus'; set ZERITH_CORPUS_DIR" >&2
   exit 1
 fi
 
-#The tree : corpus files cut into pieces of 200 bytes to 256 KiB(log - uniform),
-#spread over nested directories with DOS names; fixed seed.
+# The tree: corpus files cut into pieces of 200 bytes to 256 KiB (log-uniform),
+# spread over nested directories with DOS names; fixed seed.
 python3 - "$corpus" "$work/tree" "$megabytes" <<'PY'
 import math, os, random, sys
 corpus, tree, megabytes = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -80,62 +74,54 @@ echo "packing..."
 "$driver" pack "$work/tree" "$work/payload.bin"
 cat "$build/zerith-stub" "$work/payload.bin" > "$work/installer"
 chmod +x "$work/installer"
-#The title block without its seal(the seal's 16 bytes zero): an installer
-#as another packer writes it.
-{
-  head - c 64 "$work/payload.bin";
-  head - c 16 / dev / zero; } > "$work/title.bin"
+# The title block without its seal (the seal's 16 bytes zero): an installer
+# as another packer writes it.
+{ head -c 64 "$work/payload.bin"; head -c 16 /dev/zero; } > "$work/title.bin"
 cat "$build/zerith-stub" "$work/title.bin" > "$work/empty-installer"
-{
-  cat "$work/title.bin";
-  tail - c + 81 "$work/payload.bin"; } > "$work/unsealed.bin"
+{ cat "$work/title.bin"; tail -c +81 "$work/payload.bin"; } > "$work/unsealed.bin"
 cat "$build/zerith-stub" "$work/unsealed.bin" > "$work/unsealed-installer"
 chmod +x "$work/empty-installer" "$work/unsealed-installer"
 (cd "$work/tree" && tar -czf "$work/tree.tgz" . && zip -qr "$work/tree.zip" .)
 
-best() {
-  sort - n | head - 1; }
-seconds() {
-  local s e;
-  s = $(date + % s.% N);
-  "$@" > / dev / null 2 > &1;
-  e = $(date + % s.% N);
-  echo "$e - $s" | bc; }
-fresh() {
-  rm - rf "$work/out";
-  mkdir "$work/out";
-  sync; }
+best() { sort -n | head -1; }
+seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc; }
+fresh() { rm -rf "$work/out"; mkdir "$work/out"; sync; }
 
 inprocess=$(for i in 1 2 3; do fresh; "$driver" extract "$work/payload.bin" "$work/out"; done | best)
 cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
     <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
-  {
-  echo "in-process extraction differs from the tree" > &2;
-  exit 1; }
+  { echo "in-process extraction differs from the tree" >&2; exit 1; }
 
-#The stub : destination, Enter; the key after "All Done!" is the end of input.
-#Its time runs from the first progress figure("%") on its output to the
-#"All Done!" line, so the animated screens around the extraction(whose
-#closing transition is chosen at random) stay out of it.Frames go out at
-#most 60 times a second, which bounds the error to about 17 ms.
+# The stub: destination, Enter; the key after "All Done!" is the end of input.
+# Its time runs from the first progress figure ("%") on its output to the
+# "All Done!" line, so the animated screens around the extraction (whose
+# closing transition is chosen at random) stay out of it. Frames go out at
+# most 60 times a second, which bounds the error to about 17 ms.
 dosout=$(echo "C:$work/out" | tr / '\\')
 extraction_seconds() {
-  python3 - c ' import sys, time start = end = None tail = b "" while True
-      : data = sys.stdin.buffer.raw.read(65536) if not data : break now = time.monotonic() window =
-            tail + data tail = window [-16:] if start is None and b "%" in data
-      : start = now if end is None and b "All Done!" in window
-      : end =
-            now print("%.3f" % (end - start) if start is not None and end is not None else "nan")
+  python3 -c '
+import sys, time
+start = end = None
+tail = b""
+while True:
+    data = sys.stdin.buffer.raw.read(65536)
+    if not data:
+        break
+    now = time.monotonic()
+    window = tail + data
+    tail = window[-16:]
+    if start is None and b"%" in data:
+        start = now
+    if end is None and b"All Done!" in window:
+        end = now
+print("%.3f" % (end - start) if start is not None and end is not None else "nan")
 '
 }
-run_stub() {
-  printf '%s\r' "$dosout" | "$1" 2 > / dev / null | extraction_seconds; }
+run_stub() { printf '%s\r' "$dosout" | "$1" 2>/dev/null | extraction_seconds; }
 stub=$(for i in 1 2 3; do fresh; run_stub "$work/installer"; done | best)
 cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
     <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
-  {
-  echo "stub extraction differs from the tree" > &2;
-  exit 1; }
+  { echo "stub extraction differs from the tree" >&2; exit 1; }
 fresh
 peak_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/installer" 2>&1 >/dev/null |
           awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
@@ -143,8 +129,8 @@ fresh
 frame_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/empty-installer" 2>&1 >/dev/null |
            awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
 
-#Start - up : from the start of the process to its first byte of output, the
-#destination screen's first frame; the rest of the run is cut off.
+# Start-up: from the start of the process to its first byte of output, the
+# destination screen's first frame; the rest of the run is cut off.
 first_frame_seconds() {
   python3 - "$1" <<'PY'
 import os, subprocess, sys, time
@@ -159,8 +145,8 @@ PY
 }
 sealed_start=$(for i in 1 2 3 4 5; do first_frame_seconds "$work/installer"; done | best)
 unsealed_start=$(for i in 1 2 3 4 5; do first_frame_seconds "$work/unsealed-installer"; done | best)
-#The same for an installer of 100 MB : the title block sealed over 100 MB of
-#bytes that are never extracted(the run is cut off at its first frame).
+# The same for an installer of 100 MB: the title block sealed over 100 MB of
+# bytes that are never extracted (the run is cut off at its first frame).
 python3 - "$work/title.bin" "$work/big.bin" <<'PY'
 import os, struct, sys, zlib
 title = bytearray(open(sys.argv[1], "rb").read())
@@ -184,9 +170,7 @@ echo "Extraction of $files files, $(echo "scale=1; $bytes / 1000000" | bc) MB" \
      "tar.gz $(($(stat -c %s "$work/tree.tgz") / 1000000)) MB, zip $(($(stat -c %s "$work/tree.zip") / 1000000)) MB)"
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(c++ --version | head -1)"
 printf '%-34s %9s %9s\n' "method" "seconds" "MB/s"
-row() {
-  printf '%-34s %9.3f %9.1f\n' "$1" "$2" "$(echo "scale=3;
-  $bytes / 1000000 / $2 " | bc)"; }
+row() { printf '%-34s %9.3f %9.1f\n' "$1" "$2" "$(echo "scale=3; $bytes / 1000000 / $2" | bc)"; }
 row "ExtractAll in-process" "$inprocess"
 row "zerith-stub (screens left out)" "$stub"
 row "tar -xzf" "$tar_s"
