@@ -13,10 +13,7 @@
 #include "pack/installer_writer.h"
 #include "pack/stub.h"
 #include "payload/format.h"
-
-#ifndef ZERITH_VERSION
-#define ZERITH_VERSION "0"
-#endif
+#include "zerith_version.h"
 
 namespace {
 
@@ -81,7 +78,7 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
       return -1;
     }
     if (arg == "--version") {
-      std::printf("zerith-pack %s\n", ZERITH_VERSION);
+      std::printf("zerith-pack %s\n", ZerithVersion);
       return -1;
     }
     std::string text;
