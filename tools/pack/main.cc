@@ -27,7 +27,9 @@ constexpr const char* UsageText =
     "  --title TEXT    product title shown by the installer (at most 79 bytes,\n"
     "                  stored as given and shown in code page 437; default: DIR's name)\n"
     "  --stub FILE     extractor program to start the installer with\n"
-    "                  (default: zerith-stub beside zerith-pack)\n"
+    "                  (default: zerith-stub beside zerith-pack, else\n"
+    "                  " ZERITH_STUB_DIR_FROM_PACK
+    "/zerith-stub from zerith-pack's directory)\n"
     "  -o OUTPUT       installer to write (default: DIR's name + \".run\")\n"
     "  -j N            compress on N threads (default: all cores); the\n"
     "                  installer is the same for any N\n"
@@ -131,10 +133,11 @@ int Pack(const CommandLine& line) {
     for (const std::string& e : inputs.errors) std::fprintf(stderr, "zerith-pack: %s\n", e.c_str());
     return Fail("nothing written");
   }
-  const std::string stubPath =
-      line.stub.empty() ? ExecutableDirectory() + "/zerith-stub" : line.stub;
   std::vector<uint8_t> stub;
-  if (!LoadStub(stubPath, &stub, &error)) return Fail(error);
+  std::string stubPath = line.stub;
+  if (stubPath.empty() ? !LoadDefaultStub(&stub, &stubPath, &error)
+                       : !LoadStub(stubPath, &stub, &error))
+    return Fail(error);
 
   PackOptions options;
   options.title = title;
