@@ -2,30 +2,40 @@
 # Extraction throughput of a realistic tree, side by side in one run:
 #   - ExtractAll in-process (bench/extract_driver.cc),
 #   - the real stub (zerith-stub with the payload appended), run as a user
-#     would: the destination typed on standard input,
+#     would: the destination typed on standard input; once linked against
+#     musl (the default) and once against the system C library,
+#   - the stub's decode loop alone, in memory, in both builds
+#     (bench/decode_bench.cc),
 #   - tar -xzf and unzip of the same tree,
 # and the stub's peak memory during the extraction (/usr/bin/time -v).
 #
 # The tree (about 100 MB in a few thousand files, text and binary) is cut
-# from the corpus in /work/shared/corpus, read in place.
+# from the corpus (ZERITH_CORPUS_DIR, by default ../shared/corpus beside the
+# repository), read in place.
 #
 #   bench/extract-bench.sh [build-dir] [megabytes]
 #
 # The build directory gets a Release build (no sanitizers: figures from a
-# sanitized build mean nothing). Runs take the best of three.
+# sanitized build mean nothing), build-dir-system the stub linked against the
+# system C library. Runs take the best of three, the two stubs in turn.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" bench
 build=${1:-$here/build/extract-bench}
 megabytes=${2:-100}
-corpus=${ZERITH_CORPUS_DIR:-/work/shared/corpus}
+corpus=${ZERITH_CORPUS_DIR:-$here/../shared/corpus}
 work=$(mktemp -d /tmp/zerith-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZERITH_TESTS=OFF \
-  >"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
-ninja -C "$build" zerith-stub zerith_pack zerith_flow >>"$work/build.log" 2>&1 ||
+  -DZERITH_BENCH=ON -DZERITH_STUB_LIBC=musl >"$work/build.log" 2>&1 ||
+  { tail -20 "$work/build.log"; exit 1; }
+ninja -C "$build" zerith-stub zerith_pack zerith_flow zerith-decode-bench \
+  zerith-decode-bench-musl >>"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
+cmake -S "$here" -B "$build-system" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZERITH_TESTS=OFF \
+  -DZERITH_STUB_LIBC=system >>"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
+ninja -C "$build-system" zerith-stub >>"$work/build.log" 2>&1 ||
   { tail -20 "$work/build.log"; exit 1; }
 libs=""
 for lib in pack flow payload screen platform text; do libs="$libs $build/libzerith_$lib.a"; done
@@ -66,7 +76,8 @@ bytes=$(find "$work/tree" -type f -printf "%s\n" | awk "{ s += \$1 } END { print
 echo "packing..."
 "$work/extract_driver" pack "$work/tree" "$work/payload.bin"
 cat "$build/zerith-stub" "$work/payload.bin" > "$work/installer"
-chmod +x "$work/installer"
+cat "$build-system/zerith-stub" "$work/payload.bin" > "$work/installer-system"
+chmod +x "$work/installer" "$work/installer-system"
 head -c 80 "$work/payload.bin" > "$work/title.bin"
 cat "$build/zerith-stub" "$work/title.bin" > "$work/empty-installer"
 chmod +x "$work/empty-installer"
@@ -107,10 +118,21 @@ print("%.3f" % (end - start) if start is not None and end is not None else "nan"
 '
 }
 run_stub() { printf '%s\r' "$dosout" | "$1" 2>/dev/null | extraction_seconds; }
-stub=$(for i in 1 2 3; do fresh; run_stub "$work/installer"; done | best)
-cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
-    <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
-  { echo "stub extraction differs from the tree" >&2; exit 1; }
+same_as_tree() {
+  cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
+      <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
+    { echo "$1 extraction differs from the tree" >&2; exit 1; }
+}
+: >"$work/stub.times"
+: >"$work/stub-system.times"
+for i in 1 2 3; do
+  fresh; run_stub "$work/installer" >>"$work/stub.times"; same_as_tree "musl stub"
+  fresh; run_stub "$work/installer-system" >>"$work/stub-system.times"; same_as_tree "system stub"
+done
+stub=$(best <"$work/stub.times")
+stub_system=$(best <"$work/stub-system.times")
+decode_musl=$("$build/bench/zerith-decode-bench-musl" "$work/payload.bin")
+decode_system=$("$build/bench/zerith-decode-bench" "$work/payload.bin")
 fresh
 peak_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/installer" 2>&1 >/dev/null |
           awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
@@ -130,8 +152,11 @@ echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); 
 printf '%-34s %9s %9s\n' "method" "seconds" "MB/s"
 row() { printf '%-34s %9.3f %9.1f\n' "$1" "$2" "$(echo "scale=3; $bytes / 1000000 / $2" | bc)"; }
 row "ExtractAll in-process" "$inprocess"
-row "zerith-stub (screens left out)" "$stub"
+row "zerith-stub, musl (screens left out)" "$stub"
+row "zerith-stub, system C library" "$stub_system"
 row "tar -xzf" "$tar_s"
 row "unzip" "$unzip_s"
+echo "decode loop in memory: musl stub build $decode_musl MB/s, system build $decode_system MB/s"
 echo "zerith-stub peak memory: ${peak_kb} KiB maximum resident" \
-     "(${frame_kb} KiB with an empty payload; stub file $(stat -c %s "$build/zerith-stub") bytes)"
+     "(${frame_kb} KiB with an empty payload; stub file $(stat -c %s "$build/zerith-stub") bytes," \
+     "$(stat -c %s "$build-system/zerith-stub") with the system C library)"

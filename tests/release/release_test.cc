@@ -45,7 +45,7 @@ class ReleaseTest : public TempDirTest {
 
   static std::string Table() {
     std::string bytes;
-    for (int i = 0; i < 50000; ++i) bytes += static_cast<char>(i * i % 251);
+    for (unsigned i = 0; i < 50000; ++i) bytes += static_cast<char>(i * i % 251);
     return bytes;
   }
 
