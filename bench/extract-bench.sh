@@ -38,7 +38,7 @@ cmake -S "$here" -B "$build-system" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZERITH
 ninja -C "$build-system" zerith-stub >>"$work/build.log" 2>&1 ||
   { tail -20 "$work/build.log"; exit 1; }
 libs=""
-for lib in pack flow payload screen platform text; do libs="$libs $build/libzerith_$lib.a"; done
+for lib in pack flow extract payload screen platform text; do libs="$libs $build/libzerith_$lib.a"; done
 c++ -O2 -std=c++20 -I"$here/src" -I"$here/tools" "$here/bench/extract_driver.cc" \
   -Wl,--start-group $libs -Wl,--end-group -lpthread -o "$work/extract_driver"
 
