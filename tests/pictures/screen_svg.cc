@@ -82,12 +82,20 @@ void AppendBackgrounds(std::string& out, const TerminalScreen& screen, int row) 
   }
 }
 
+// Where half h (0, 1 or 2) of a cell of `size` pixels ends; an odd size gives
+// the first half the extra pixel.
+int HalfEdge(int h, int size) {
+  return h == 0 ? 0 : h == 1 ? (size + 1) / 2 : size;
+}
+
 void AppendBlock(std::string& out, const BlockShape& block, const TerminalCell& cell, int column,
                  int row) {
+  const int left = HalfEdge(block.left, CellWidth);
+  const int top = HalfEdge(block.top, CellHeight);
   out += Format("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"",
-                column * CellWidth + block.left * CellWidth / 2,
-                row * CellHeight + block.top * CellHeight / 2, block.width * CellWidth / 2,
-                block.height * CellHeight / 2);
+                column * CellWidth + left, row * CellHeight + top,
+                HalfEdge(block.left + block.width, CellWidth) - left,
+                HalfEdge(block.top + block.height, CellHeight) - top);
   out += Palette[cell.fg & 15];
   if (block.opacity[1] != 0) {
     out += "\" fill-opacity=\"";
