@@ -131,8 +131,13 @@ for i in 1 2 3; do
 done
 stub=$(best <"$work/stub.times")
 stub_system=$(best <"$work/stub-system.times")
-decode_musl=$("$build/bench/zerith-decode-bench-musl" "$work/payload.bin")
-decode_system=$("$build/bench/zerith-decode-bench" "$work/payload.bin")
+# The decode loop alone, both builds in turn, the best of three medians.
+for i in 1 2 3; do
+  "$build/bench/zerith-decode-bench-musl" "$work/payload.bin" >>"$work/decode-musl.rates"
+  "$build/bench/zerith-decode-bench" "$work/payload.bin" >>"$work/decode-system.rates"
+done
+decode_musl=$(sort -n "$work/decode-musl.rates" | tail -1)
+decode_system=$(sort -n "$work/decode-system.rates" | tail -1)
 fresh
 peak_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/installer" 2>&1 >/dev/null |
           awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
