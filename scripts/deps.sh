@@ -6,11 +6,11 @@
 #   windows  the mingw-w64 cross compiler for the Windows stub, and wine to
 #            test it (about 1 GB)
 set -e
-packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev"
+packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev musl-tools man-db groff-base dpkg-dev"
 for extra in "$@"; do
   case "$extra" in
   bench)
-    packages="$packages libbenchmark-dev zlib1g-dev liblz4-dev lz4 zstd xz-utils gzip tar unzip zip time bc ninja-build python3"
+    packages="$packages zlib1g-dev liblz4-dev lz4 zstd xz-utils gzip tar unzip zip time bc python3"
     ;;
   windows)
     packages="$packages g++-mingw-w64-x86-64-win32 wine wine64"

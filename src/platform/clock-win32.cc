@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/clock.h"
+#include "platform/process-win32.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -10,12 +11,7 @@
 TimeOfDay LocalTimeOfDay() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  TimeOfDay t;
-  t.hour = static_cast<uint8_t>(now.wHour);
-  t.minute = static_cast<uint8_t>(now.wMinute);
-  t.second = static_cast<uint8_t>(now.wSecond > 59 ? 59 : now.wSecond);
-  t.hundredths = static_cast<uint8_t>(now.wMilliseconds / 10);
-  return t;
+  return TimeOfDayOf(now.wHour, now.wMinute, now.wSecond, now.wMilliseconds * 1000000L);
 }
 
 uint64_t MonotonicMicroseconds() {
@@ -37,11 +33,14 @@ void SleepMicroseconds(uint32_t microseconds) {
                                    TIMER_ALL_ACCESS);
     if (timer == nullptr) timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
   }
+  // The break key ends the wait at once, for the caller to act on.
+  const HANDLE breakEvent = static_cast<HANDLE>(BreakEvent());
   LARGE_INTEGER due;
   due.QuadPart = -static_cast<LONGLONG>(microseconds) * 10;  // relative, in 100 ns
   if (timer != nullptr && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
-    WaitForSingleObject(timer, INFINITE);
+    const HANDLE handles[] = {timer, breakEvent};
+    WaitForMultipleObjects(2, handles, FALSE, INFINITE);
   } else {
-    Sleep((microseconds + 999) / 1000);
+    WaitForSingleObject(breakEvent, (microseconds + 999) / 1000);
   }
 }

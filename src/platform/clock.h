@@ -7,6 +7,10 @@ struct TimeOfDay {
   uint8_t hour, minute, second, hundredths;
 };
 
+// The time of day as DOS keeps it, from the host's broken-down local time: a
+// leap second shows as 59, the fraction as whole hundredths.
+TimeOfDay TimeOfDayOf(int hour, int minute, int second, long nanoseconds);
 TimeOfDay LocalTimeOfDay();
 uint64_t MonotonicMicroseconds();
+// Sleeps through signals, except that a pending break key ends it early.
 void SleepMicroseconds(uint32_t microseconds);

@@ -1,5 +1,5 @@
 #include "platform/dos_path.h"
-#include "platform/files.h"
+#include "platform/io_result.h"
 
 namespace {
 

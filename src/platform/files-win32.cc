@@ -2,8 +2,12 @@
 // own for every error DOS had, so most codes pass through unchanged.
 #include <windows.h>
 
+#include <cstring>
+#include <cwchar>
+
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/write_all-win32.h"
 
 namespace {
 
@@ -13,8 +17,6 @@ constexpr uint16_t IoCriticalErrorBase = 150;
 // Longest path Windows takes in wide characters, and the longest module path.
 constexpr int WidePathMax = HostPathMax;
 constexpr int ModulePathMax = 32768;
-// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
-constexpr DWORD ErrorDiskQuotaExceeded = 1295;
 
 DWORD lastHostError = 0;
 
@@ -31,6 +33,7 @@ int HandleValue(HANDLE handle) {
 
 // The one place where Windows errors become DOS codes.
 uint16_t IoResultOfWindowsError(DWORD error) {
+  if (IsDiskFullError(error)) return IoDiskWriteError;
   switch (error) {
     case ERROR_INVALID_HANDLE:
       return IoFileNotOpen;
@@ -41,10 +44,6 @@ uint16_t IoResultOfWindowsError(DWORD error) {
       return IoAccessDenied;
     case ERROR_HANDLE_EOF:
       return IoDiskReadError;
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL:
-    case ErrorDiskQuotaExceeded:
-      return IoDiskWriteError;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
@@ -106,9 +105,60 @@ uint16_t RecordSize(const DosFile& file) {
   return file.recordSize == 0 ? 1 : file.recordSize;
 }
 
-bool IsDiskFull(DWORD error) {
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
-         error == ErrorDiskQuotaExceeded;
+// The staged file being written, in plain arrays so that the console's
+// handler thread can remove it; `stagedOpen` says whether `temporary` names
+// a file of ours.
+struct StagedFile {
+  wchar_t temporary[WidePathMax];
+  wchar_t final[WidePathMax];
+  int handle = -1;
+  uint32_t count = 0;  // makes each temporary name of the process new
+};
+
+StagedFile staged;
+volatile LONG stagedOpen = 0;
+
+// Tries of fresh names before a create gives up: only files of the same
+// name from an earlier run of the same process number are in the way.
+constexpr int StagedNameTries = 100;
+
+// directory\.zerith-PID-N beside the final name; false when it is too long.
+bool BuildTemporaryName(int directoryLength) {
+  char suffix[StagedSuffixMax];
+  const int n = FormatStagedSuffix(GetCurrentProcessId(), ++staged.count, suffix);
+  if (directoryLength + n >= WidePathMax) return false;
+  std::memcpy(staged.temporary, staged.final, directoryLength * sizeof(wchar_t));
+  for (int i = 0; i < n; ++i) staged.temporary[directoryLength + i] = suffix[i];
+  staged.temporary[directoryLength + n] = L'\0';
+  return true;
+}
+
+// The new file under a fresh name; INVALID_HANDLE_VALUE with the last error
+// set. It is created, never opened: a link, a device or anything else
+// standing at the name makes the create fail, and a reparse point there is
+// not followed.
+HANDLE OpenTemporary(int directoryLength) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  SetLastError(ERROR_FILE_EXISTS);
+  for (int i = 0;
+       i < StagedNameTries && handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+       ++i) {
+    if (!BuildTemporaryName(directoryLength)) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      break;
+    }
+    // Shared for deletion, so that an ending may remove it while it is open.
+    handle =
+        CreateFileW(staged.temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  }
+  if (handle != INVALID_HANDLE_VALUE) InterlockedExchange(&stagedOpen, 1);
+  return handle;
+}
+
+void RefuseDirectory() {
+  lastHostError = ERROR_DIRECTORY;
+  SetIoResult(IoAccessDenied);
 }
 
 }  // namespace
@@ -141,6 +191,62 @@ void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) 
   file.handle = HandleValue(handle);
 }
 
+void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize) {
+  DiscardStagedFile(file);
+  file.recordSize = recordSize;
+  if (!MapPath(path, staged.final)) return;
+  const int length = static_cast<int>(wcsnlen(staged.final, WidePathMax));
+  int directoryLength = length;
+  while (directoryLength > 0 && staged.final[directoryLength - 1] != L'\\' &&
+         staged.final[directoryLength - 1] != L':') {
+    --directoryLength;
+  }
+  // A name ending in a separator or a drive, or one that stands as a
+  // directory (or a link to one), is a directory: a file cannot take its
+  // place.
+  const DWORD attributes = GetFileAttributesW(staged.final);
+  if (directoryLength == length ||
+      (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+    return RefuseDirectory();
+  }
+  const HANDLE handle = OpenTemporary(directoryLength);
+  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
+  staged.handle = HandleValue(handle);
+  file.handle = staged.handle;
+}
+
+void CommitStagedFile(DosFile& file) {
+  if (!CheckOpen(file)) return;
+  const bool ours = stagedOpen != 0 && file.handle == staged.handle;
+  const BOOL closed = CloseHandle(HandleOf(file));
+  file.handle = -1;
+  if (!ours) return;
+  staged.handle = -1;
+  // The rename replaces whatever name stands at the final path, a link
+  // included, and never writes through it.
+  if (!closed) {
+    FailWithLastError();
+  } else if (MoveFileExW(staged.temporary, staged.final, MOVEFILE_REPLACE_EXISTING)) {
+    InterlockedExchange(&stagedOpen, 0);
+    return;
+  } else {
+    FailWithLastError();
+  }
+  RemoveStagedTemporary();
+}
+
+void DiscardStagedFile(DosFile& file) {
+  CloseIfOpen(file);
+  staged.handle = -1;
+  RemoveStagedTemporary();
+}
+
+// A file still open goes when its handle closes, at the process's end.
+void RemoveStagedTemporary() {
+  if (InterlockedExchange(&stagedOpen, 0) == 0) return;
+  DeleteFileW(staged.temporary);
+}
+
 void SeekRecord(DosFile& file, int32_t record) {
   if (!CheckOpen(file)) return;
   LARGE_INTEGER position;
@@ -167,24 +273,17 @@ uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count) {
 
 uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
   if (!CheckOpen(file)) return 0;
-  const DWORD wanted = static_cast<DWORD>(count) * RecordSize(file);
-  DWORD done = 0;
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  while (done < wanted) {
-    DWORD n = 0;
-    if (!WriteFile(HandleOf(file), bytes + done, wanted - done, &n, nullptr)) {
-      const DWORD error = GetLastError();
-      // A full disk is a short count for the caller to notice, as on DOS;
-      // no code is pending.
-      if (IsDiskFull(error)) {
-        lastHostError = error;
-      } else {
-        Fail(error);
-      }
-      break;
+  const size_t wanted = static_cast<size_t>(count) * RecordSize(file);
+  unsigned long error = 0;
+  const size_t done = WriteAllToHandle(HandleOf(file), buffer, wanted, &error);
+  if (done < wanted) {
+    // A full disk is a short count for the caller to notice, as on DOS; no
+    // code is pending.
+    if (IsDiskFullError(error)) {
+      lastHostError = error;
+    } else {
+      Fail(error);
     }
-    if (n == 0) break;
-    done += n;
   }
   return static_cast<uint16_t>(done / RecordSize(file));
 }

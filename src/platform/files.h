@@ -1,21 +1,12 @@
-// Record-based file operations on DOS paths with a pending I/O result code,
-// as the installer's runtime layer offers them.
+// Record-based file operations on DOS paths, as the installer's runtime layer
+// offers them. A failing operation sets the pending I/O result code
+// (platform/io_result.h).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/io_result.h"
 #include "text/short_text.h"
-
-// I/O result codes this system relies on.
-constexpr uint16_t IoFileNotFound = 2;
-constexpr uint16_t IoPathNotFound = 3;
-constexpr uint16_t IoTooManyOpenFiles = 4;
-constexpr uint16_t IoAccessDenied = 5;
-constexpr uint16_t IoDiskReadError = 100;   // read past the end of a file
-constexpr uint16_t IoDiskWriteError = 101;  // the disk is full
-constexpr uint16_t IoFileNotOpen = 103;
-constexpr uint16_t IoWriteProtected = 150;
-constexpr uint16_t IoGeneralFailure = 162;
 
 struct DosFile {
   int handle = -1;          // host descriptor or handle; -1 when not open
@@ -33,12 +24,28 @@ bool AtEndOfFile(DosFile& file);
 void CloseFile(DosFile& file);
 void CreateDir(const ShortText& path);
 
-// The pending code; it becomes 0.
-uint16_t TakeIoResult();
-// Nothing when no code is pending, else the stop with that code.
-void StopOnIoError();
-// Sets the pending code (for the platform's own operations).
-void SetIoResult(uint16_t code);
+// An output file that appears whole or not at all. It is created anew under
+// a temporary name in the directory of path (StagedNamePrefix, then the
+// process and a count), never through a link, FIFO or device standing there,
+// and CommitStagedFile renames it over path, replacing whatever stands there.
+// One at a time. A path that names a directory is refused with code 5.
+constexpr char StagedNamePrefix[] = ".zerith-";
+// That name's own part, the same on every host: StagedNamePrefix, the
+// process number, '-' and the count, without a NUL. Returns its length, at
+// most StagedSuffixMax.
+constexpr int StagedSuffixMax = sizeof StagedNamePrefix - 1 + 10 + 1 + 10;
+int FormatStagedSuffix(uint32_t process, uint32_t count, char* out);
+void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize);
+// Closes the file and renames it to its final name.
+void CommitStagedFile(DosFile& file);
+// Closes the file and removes a staged file not yet committed; the final
+// name keeps what it had.
+void DiscardStagedFile(DosFile& file);
+// Removes the temporary name of a staged file not yet committed, leaving the
+// descriptor to the process's end. Async-signal-safe: every ending and the
+// signal handlers call it.
+void RemoveStagedTemporary();
+
 // The host's errno behind the last failing file operation (or a full disk),
 // for diagnostics; 0 before any.
 int LastHostError();

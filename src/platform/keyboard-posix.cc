@@ -2,13 +2,18 @@
 // the same way.
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "platform/console.h"
+#include "platform/held_keys.h"
 #include "platform/key_decode.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "platform/video.h"
 
 namespace {
@@ -22,6 +27,7 @@ struct Keyboard {
   bool isTerminal = false;
   bool rawMode = false;
   termios saved{};
+  termios raw{};
   uint8_t pending[PendingMax];  // bytes read and not decoded yet
   int pendingCount = 0;
   bool endOfInput = false;
@@ -33,12 +39,16 @@ Keyboard keyboard;
 void EnterRawMode() {
   if (!keyboard.isTerminal || keyboard.rawMode) return;
   if (tcgetattr(keyboard.fd, &keyboard.saved) != 0) return;
-  termios raw = keyboard.saved;
+  termios& raw = keyboard.raw;
+  raw = keyboard.saved;
   // No break signal, no CR/NL translation, no parity stripping, no flow
   // control (so Ctrl-S and Ctrl-Q arrive as keys).
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  // No echo, no line editing, no signals from keys: Ctrl-C arrives as 3.
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // No echo, no line editing. The keys that signal still do (Ctrl-C the
+  // break key, Ctrl-Z suspend, Ctrl-\ quit), and without flushing: a frame
+  // half sent would otherwise lose its other half.
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG | NOFLSH;
   raw.c_cflag &= ~(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   // Output processing stays as it was: the presenter positions everything
@@ -49,17 +59,30 @@ void EnterRawMode() {
 }
 
 // Waits up to timeoutMs (-1: for ever) for bytes and appends what came.
-// Returns false when nothing came within the time.
+// Returns false when nothing came within the time. The signals that concern
+// the screen (the break key, a resize, a return from a suspend) are held from
+// the look at what they left until the wait lets them in, so one that comes
+// in between still ends the wait instead of waiting for the next key.
 bool ReadMore(int timeoutMs) {
-  pollfd p{keyboard.fd, POLLIN, 0};
-  int ready = poll(&p, 1, timeoutMs);
-  if (ready == 0) return false;
-  if (ready < 0) {
-    // A signal: a resize shows at once, not only after the next key.
-    bool interrupted = errno == EINTR;
-    if (interrupted) PresentScreen();
-    return interrupted;
+  sigset_t screenSignals, previous;
+  sigemptyset(&screenSignals);
+  sigaddset(&screenSignals, SIGINT);
+  sigaddset(&screenSignals, SIGCONT);
+  sigaddset(&screenSignals, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &screenSignals, &previous);
+  if (BreakPending()) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ActOnBreak();
   }
+  PresentScreen();
+  pollfd p{keyboard.fd, POLLIN, 0};
+  const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  const int ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &timeout, &previous);
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (ready == 0) return false;
+  // A signal: looked at on the next pass.
+  if (ready < 0) return error == EINTR;
   ssize_t n = read(keyboard.fd, keyboard.pending + keyboard.pendingCount,
                    PendingMax - keyboard.pendingCount);
   if (n > 0) {
@@ -96,6 +119,23 @@ DecodedKey NextKey() {
   }
 }
 
+// The next key the run may act on: while the terminal is too small, keys
+// wait (held_keys.h).
+DecodedKey NextShownKey() {
+  for (;;) {
+    PresentScreen();
+    const bool tooSmall = TerminalTooSmallNow();
+    DecodedKey key;
+    if (TakeHeldKey(tooSmall, &key)) return key;
+    if (keyboard.pendingCount == 0 && !keyboard.endOfInput) {
+      ReadMore(-1);  // bytes, or a signal such as a resize: look again
+      continue;
+    }
+    key = NextKey();
+    if (PassOrHoldKey(tooSmall, key)) return key;
+  }
+}
+
 }  // namespace
 
 void StartKeyboard(int inputFd) {
@@ -105,6 +145,7 @@ void StartKeyboard(int inputFd) {
   keyboard.pendingCount = 0;
   keyboard.endOfInput = false;
   keyboard.pendingScan = -1;
+  DropHeldKeys();
   EnterRawMode();
 }
 
@@ -117,6 +158,10 @@ void RestoreKeyboardAfterSignal() {
   if (keyboard.rawMode) tcsetattr(keyboard.fd, TCSANOW, &keyboard.saved);
 }
 
+void ResumeKeyboardAfterSignal() {
+  if (keyboard.rawMode) tcsetattr(keyboard.fd, TCSANOW, &keyboard.raw);
+}
+
 uint8_t ReadKeyRaw() {
   if (keyboard.pendingScan >= 0) {
     uint8_t scan = static_cast<uint8_t>(keyboard.pendingScan);
@@ -124,8 +169,7 @@ uint8_t ReadKeyRaw() {
     return scan;
   }
   if (keyboard.fd < 0) return 27;
-  PresentScreen();
-  DecodedKey key = NextKey();
+  DecodedKey key = NextShownKey();
   if (!key.extended) return key.code;
   keyboard.pendingScan = key.code;
   return 0;
@@ -134,6 +178,7 @@ uint8_t ReadKeyRaw() {
 void FlushKeyboard() {
   keyboard.pendingCount = 0;
   keyboard.pendingScan = -1;
+  DropHeldKeys();
   // Only a terminal has a type-ahead buffer to empty; a pipe's later bytes
   // are input still to come, not keys already typed.
   if (keyboard.isTerminal) tcflush(keyboard.fd, TCIFLUSH);

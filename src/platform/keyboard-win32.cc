@@ -6,10 +6,13 @@
 
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/held_keys.h"
 #include "platform/key_decode.h"
 #include "platform/keyboard.h"
-#include "platform/video-win32.h"
+#include "platform/process-win32.h"
+#include "platform/process.h"
 #include "platform/video.h"
 
 namespace {
@@ -18,12 +21,11 @@ namespace {
 // after it.
 constexpr DWORD EscapeTimeoutMs = 50;
 // How long a wait for a key goes without looking at the window: a resized
-// window is redrawn, and held keys released, within this time.
+// window is redrawn, and held keys given, within this time.
 constexpr DWORD WindowPollMs = 100;
 constexpr int PendingMax = 64;
-// Keys typed while the window is too small wait here; more are dropped.
-constexpr int HeldMax = 64;
-constexpr int RecordsPerRead = 16;
+// Keys of console records read and not given yet.
+constexpr int TypedMax = 64;
 constexpr uint8_t EscapeKey = 27;
 constexpr uint8_t ScanShiftTab = 15;
 // What a character the screen's code page lacks gives.
@@ -33,9 +35,10 @@ struct Keyboard {
   HANDLE input = INVALID_HANDLE_VALUE;
   bool isConsole = false;
   DWORD savedMode = 0;
+  DWORD runMode = 0;
   bool modeSet = false;
-  DecodedKey held[HeldMax];  // decoded, not given yet
-  int heldCount = 0;
+  DecodedKey typed[TypedMax];
+  int typedCount = 0;
   int pendingScan = -1;         // scan code owed after a 0; -1 none
   uint8_t pending[PendingMax];  // bytes of a pipe or file, not decoded yet
   int pendingCount = 0;
@@ -43,37 +46,6 @@ struct Keyboard {
 };
 
 Keyboard keyboard;
-
-bool IsEscape(const DecodedKey& key) {
-  return !key.extended && key.code == EscapeKey;
-}
-
-void Hold(const DecodedKey& key) {
-  if (keyboard.heldCount < HeldMax) {
-    keyboard.held[keyboard.heldCount++] = key;
-  } else if (IsEscape(key)) {
-    // A full queue must not swallow the key that quits.
-    keyboard.held[HeldMax - 1] = key;
-  }
-}
-
-void RemoveHeld(int index) {
-  --keyboard.heldCount;
-  std::memmove(keyboard.held + index, keyboard.held + index + 1,
-               (keyboard.heldCount - index) * sizeof(DecodedKey));
-}
-
-// The next key to give. While the window is too small only an Escape goes,
-// ahead of the keys held back.
-bool TakeKey(DecodedKey* key) {
-  for (int i = 0; i < keyboard.heldCount; ++i) {
-    if (WindowTooSmall() && !IsEscape(keyboard.held[i])) continue;
-    *key = keyboard.held[i];
-    RemoveHeld(i);
-    return true;
-  }
-  return false;
-}
 
 // The code of a key-down record, as the PC keyboard gives it: false for keys
 // that give nothing by themselves (Shift, Ctrl, Alt, the locks).
@@ -126,14 +98,20 @@ bool KeyOfRecord(const KEY_EVENT_RECORD& record, DecodedKey* key) {
   return true;
 }
 
-// Waits up to WindowPollMs for input records and holds the keys they give.
+void Type(const DecodedKey& key) {
+  if (keyboard.typedCount < TypedMax) keyboard.typed[keyboard.typedCount++] = key;
+}
+
+// Waits up to WindowPollMs for input records, or the break key, and keeps
+// the keys they give.
 void ReadConsoleKeys() {
-  const DWORD ready = WaitForSingleObject(keyboard.input, WindowPollMs);
-  if (ready == WAIT_TIMEOUT) return;
-  INPUT_RECORD records[RecordsPerRead];
+  const HANDLE handles[] = {keyboard.input, static_cast<HANDLE>(BreakEvent())};
+  const DWORD ready = WaitForMultipleObjects(2, handles, FALSE, WindowPollMs);
+  if (ready == WAIT_TIMEOUT || ready == WAIT_OBJECT_0 + 1) return;
+  INPUT_RECORD records[TypedMax];
   DWORD count = 0;
   if (ready != WAIT_OBJECT_0 ||
-      !ReadConsoleInputW(keyboard.input, records, RecordsPerRead, &count)) {
+      !ReadConsoleInputW(keyboard.input, records, TypedMax - keyboard.typedCount, &count)) {
     keyboard.endOfInput = true;
     return;
   }
@@ -143,7 +121,7 @@ void ReadConsoleKeys() {
     const KEY_EVENT_RECORD& record = records[i].Event.KeyEvent;
     DecodedKey key;
     if (!record.bKeyDown || !KeyOfRecord(record, &key)) continue;
-    for (int n = record.wRepeatCount == 0 ? 1 : record.wRepeatCount; n > 0; --n) Hold(key);
+    for (int n = record.wRepeatCount == 0 ? 1 : record.wRepeatCount; n > 0; --n) Type(key);
   }
 }
 
@@ -159,7 +137,7 @@ bool ReadMoreBytes(DWORD timeoutMs) {
       break;
     }
     if (available > 0) break;
-    if (slept >= timeoutMs) return false;
+    if (slept >= timeoutMs || BreakPending()) return false;
     Sleep(1);
   }
   if (keyboard.endOfInput) return true;
@@ -179,19 +157,50 @@ void DropPending(int count) {
   std::memmove(keyboard.pending, keyboard.pending + count, keyboard.pendingCount);
 }
 
-// Decodes the next key from the bytes of a pipe or file and holds it,
-// reading more when the bytes so far are only the start of one.
-void ReadByteKeys() {
-  DecodedKey key{false, EscapeKey};
-  int used = DecodeKey(keyboard.pending, keyboard.pendingCount, keyboard.endOfInput, &key);
-  if (used == 0 && keyboard.pendingCount > 0 && !ReadMoreBytes(EscapeTimeoutMs)) {
-    used = DecodeKey(keyboard.pending, keyboard.pendingCount, true, &key);
-  } else if (used == 0 && keyboard.pendingCount == 0) {
-    ReadMoreBytes(WindowPollMs);
+// The next key of a pipe's or a file's bytes, reading more when the bytes so
+// far are none or only the start of one; false when no key is complete yet.
+bool NextByteKey(DecodedKey* key) {
+  if (keyboard.endOfInput && keyboard.pendingCount == 0) {
+    *key = DecodedKey{false, EscapeKey};
+    return true;
   }
-  if (used > 0) {
-    DropPending(used);
-    Hold(key);
+  int used = DecodeKey(keyboard.pending, keyboard.pendingCount, keyboard.endOfInput, key);
+  if (used == 0 && keyboard.pendingCount == 0) {
+    ReadMoreBytes(WindowPollMs);
+  } else if (used == 0 && !ReadMoreBytes(EscapeTimeoutMs)) {
+    used = DecodeKey(keyboard.pending, keyboard.pendingCount, true, key);
+  }
+  if (used == 0) return false;
+  DropPending(used);
+  return true;
+}
+
+// The next key typed, waiting up to WindowPollMs for one; false when none
+// came, so that the caller looks at the window and the break key again. At
+// the end of input every key is Escape.
+bool NextKey(DecodedKey* key) {
+  if (!keyboard.isConsole) return NextByteKey(key);
+  if (keyboard.typedCount == 0 && !keyboard.endOfInput) ReadConsoleKeys();
+  if (keyboard.typedCount == 0) {
+    *key = DecodedKey{false, EscapeKey};
+    return keyboard.endOfInput;
+  }
+  *key = keyboard.typed[0];
+  --keyboard.typedCount;
+  std::memmove(keyboard.typed, keyboard.typed + 1, keyboard.typedCount * sizeof(DecodedKey));
+  return true;
+}
+
+// The next key the run may act on: while the window is too small, keys wait
+// (held_keys.h).
+DecodedKey NextShownKey() {
+  for (;;) {
+    if (BreakPending()) ActOnBreak();
+    PresentScreen();
+    const bool tooSmall = TerminalTooSmallNow();
+    DecodedKey key;
+    if (TakeHeldKey(tooSmall, &key)) return key;
+    if (NextKey(&key) && PassOrHoldKey(tooSmall, key)) return key;
   }
 }
 
@@ -199,6 +208,8 @@ void ReadByteKeys() {
 
 void StartKeyboard(int inputFd) {
   keyboard = Keyboard{};
+  DropHeldKeys();
+  if (inputFd < 0) return;
   keyboard.input = reinterpret_cast<HANDLE>(_get_osfhandle(inputFd));
   if (keyboard.input == INVALID_HANDLE_VALUE) return;
   keyboard.isConsole = GetConsoleMode(keyboard.input, &keyboard.savedMode) != 0;
@@ -206,8 +217,8 @@ void StartKeyboard(int inputFd) {
   // No line input and no echo; Ctrl-C stays processed, so it reaches the
   // break handler instead of the keys. Resizes come as records. Quick edit
   // goes off, since a selection made with the mouse would stop the screen.
-  keyboard.modeSet = SetConsoleMode(keyboard.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
-                                                        ENABLE_EXTENDED_FLAGS) != 0;
+  keyboard.runMode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+  keyboard.modeSet = SetConsoleMode(keyboard.input, keyboard.runMode) != 0;
 }
 
 void StopKeyboard() {
@@ -222,6 +233,10 @@ void RestoreKeyboardAfterSignal() {
   SetConsoleMode(keyboard.input, mode);
 }
 
+void ResumeKeyboardAfterSignal() {
+  if (keyboard.modeSet) SetConsoleMode(keyboard.input, keyboard.runMode);
+}
+
 uint8_t ReadKeyRaw() {
   if (keyboard.pendingScan >= 0) {
     const uint8_t scan = static_cast<uint8_t>(keyboard.pendingScan);
@@ -229,30 +244,17 @@ uint8_t ReadKeyRaw() {
     return scan;
   }
   if (keyboard.input == INVALID_HANDLE_VALUE) return EscapeKey;
-  DecodedKey key{false, EscapeKey};
-  for (;;) {
-    PresentScreen();
-    if (TakeKey(&key)) break;
-    // At the end of input every call gives Escape; no one is left to enlarge
-    // a window that is too small, so held keys then go too.
-    if (keyboard.endOfInput && keyboard.pendingCount == 0) {
-      if (keyboard.heldCount == 0 || WindowTooSmall()) return EscapeKey;
-    }
-    if (keyboard.isConsole) {
-      ReadConsoleKeys();
-    } else {
-      ReadByteKeys();
-    }
-  }
+  const DecodedKey key = NextShownKey();
   if (!key.extended) return key.code;
   keyboard.pendingScan = key.code;
   return 0;
 }
 
 void FlushKeyboard() {
-  keyboard.heldCount = 0;
+  keyboard.typedCount = 0;
   keyboard.pendingCount = 0;
   keyboard.pendingScan = -1;
+  DropHeldKeys();
   // Only a console has a type-ahead buffer to empty; a pipe's later bytes
   // are input still to come, not keys already typed.
   if (keyboard.isConsole) FlushConsoleInputBuffer(keyboard.input);

@@ -1,34 +1,48 @@
 // Start and end of the process on Windows: the console's break events, the
 // console given back on every ending, the stop message.
+#include "platform/process-win32.h"
+
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/stop_message.h"
 #include "platform/video.h"
+#include "platform/write_all.h"
 
 namespace {
 
 volatile LONG breakPending = 0;
+// Manual reset: set by the handler, reset when the break is acted on.
+HANDLE breakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 void (*exitHook)(int exitCode) = nullptr;
 
+constexpr char LineEnd[] = "\r\n";
+
 // Runs on a thread of its own. Ctrl-C and Ctrl-Break are the break key; a
-// closing console or an ending session gets its state back, and the default
-// handler then ends the process.
+// closing console or an ending session removes a file being written and
+// gets the console's state back, and the default handler then ends the
+// process.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     InterlockedExchange(&breakPending, 1);
+    SetEvent(breakEvent);
     return TRUE;
   }
+  RemoveStagedTemporary();
   RestoreKeyboardAfterSignal();
   ResetTerminalAfterSignal();
   return FALSE;
 }
 
-// A crash leaves the console as it was found, then takes its usual course.
+// A crash leaves no staged file and the console as it was found, then takes
+// its usual course.
 LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  RemoveStagedTemporary();
   RestoreKeyboardAfterSignal();
   ResetTerminalAfterSignal();
   return EXCEPTION_CONTINUE_SEARCH;
@@ -37,6 +51,7 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
 void RestoreConsole() {
   StopPresenter();
   StopKeyboard();
+  RemoveStagedTemporary();
 }
 
 [[noreturn]] void End(int code) {
@@ -44,21 +59,21 @@ void RestoreConsole() {
   std::exit(code);
 }
 
-void WriteAll(HANDLE output, const char* bytes, int count) {
-  while (count > 0) {
-    DWORD n = 0;
-    if (!WriteFile(output, bytes, static_cast<DWORD>(count), &n, nullptr) || n == 0) return;
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
-}
-
 }  // namespace
+
+void* BreakEvent() {
+  return breakEvent;
+}
 
 void PlatformStart() {
   // A drive that is not ready is an I/O result code, never the system's
   // dialog box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // Before the console is touched: one line beats a picture nobody sees.
+  if (!TerminalCanShowScreens(0, 1)) {
+    ReportScreensCannotShow(2);
+    End(ExitFailed);
+  }
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   SetUnhandledExceptionFilter(OnCrash);
   StartKeyboard(0);
@@ -76,11 +91,17 @@ void Halt(uint8_t code) {
 void StopWithRuntimeError(uint16_t code) {
   // The message comes after the last picture and below it.
   RestoreConsole();
-  char message[StopMessageMax + 2];
+  char message[StopMessageMax + sizeof LineEnd];
   int n = FormatStopMessage(code, message);
-  message[n++] = '\r';
-  message[n++] = '\n';
-  WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), message, n);
+  std::memcpy(message + n, LineEnd, sizeof LineEnd - 1);
+  WriteAll(1, message, n + sizeof LineEnd - 1);
+  End(code);
+}
+
+void StopWithMessage(const char* line, uint8_t code) {
+  RestoreConsole();
+  WriteAll(2, line, std::strlen(line));
+  WriteAll(2, LineEnd, sizeof LineEnd - 1);
   End(code);
 }
 
@@ -100,6 +121,7 @@ bool BreakPending() {
 
 void AcknowledgeBreak() {
   InterlockedExchange(&breakPending, 0);
+  ResetEvent(breakEvent);
 }
 
 void SetExitHookForTests(void (*hook)(int exitCode)) {

@@ -1,14 +1,18 @@
 // The presenter: shows the text memory on a terminal's main screen (never the
 // alternate screen, so the last picture stays when the program ends).
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/charset.h"
 #include "platform/clock.h"
+#include "platform/stop_message.h"
 #include "platform/terminal_frame.h"
 #include "platform/video.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -19,6 +23,8 @@ struct Presenter {
   int fd = -1;  // -1: not started, nothing is sent
   TerminalSize size;
   ShownFrame shown;
+  // The terminal is too small and shows the message instead of the picture.
+  bool messageShown = false;
   bool everPresented = false;
   bool writtenSinceStart = false;
   uint64_t lastPresentTime = 0;
@@ -27,6 +33,7 @@ struct Presenter {
 
 Presenter presenter;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
 
 // What a signal handler writes to leave the terminal usable; kept current by
 // every present so the handler needs nothing but write().
@@ -44,30 +51,67 @@ TerminalSize QueryTerminalSize(int fd) {
   return size;
 }
 
-// Partial writes are resumed; a full non-blocking descriptor is waited for.
-// Other errors (the terminal went away) drop the rest of the frame.
-void WriteAll(int fd, const char* bytes, int count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n > 0) {
-      bytes += n;
-      count -= static_cast<int>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-    } else {
-      return;
-    }
-  }
+int ShownTextRows() {
+  if (presenter.messageShown) return TooSmallMessageBottom(presenter.size);
+  return TextRows(presenter.shown.cells, presenter.size);
 }
 
 void UpdateSignalReset() {
   signalResetLength = 0;
-  int n = RenderStopSequence(presenter.size, signalReset);
+  int n = RenderStopSequence(ShownTextRows(), presenter.size, signalReset);
   signalResetFd = presenter.fd;
   signalResetLength = n;
+}
+
+// The whole terminal black, in as many writes as its size needs.
+void Blackout(bool aroundPicture) {
+  int row = 0;
+  do {
+    int n = RenderBlackout(presenter.size, aroundPicture, &row, presenter.shown, presenter.frame,
+                           FrameBytesMax);
+    WriteAll(presenter.fd, presenter.frame, n);
+  } while (row < presenter.size.rows);
+}
+
+void ShowTooSmallMessage() {
+  Blackout(false);
+  WriteAll(presenter.fd, presenter.frame,
+           RenderTooSmallMessage(presenter.size, presenter.shown, presenter.frame));
+  presenter.messageShown = true;
+}
+
+void ShowPicture() {
+  if (!presenter.shown.valid) Blackout(true);
+  FrameCursor cursor{HardwareCursorColumn(), HardwareCursorRow(), HardwareCursorHidden()};
+  int n = RenderFrame(ScreenMemory, cursor, presenter.size, presenter.shown, presenter.frame);
+  WriteAll(presenter.fd, presenter.frame, n);
+  presenter.messageShown = false;
+}
+
+// A terminal too small for the screens shows the message, except at the
+// ending: then the last picture is left as far as it fits, with the
+// prompt below it.
+void Present(bool ending) {
+  if (presenter.fd < 0) return;
+  if (continued) {
+    // The reset before the suspend showed the cursor.
+    continued = 0;
+    presenter.shown.cursorShown = true;
+  }
+  if (resized) {
+    resized = 0;
+    presenter.size = QueryTerminalSize(presenter.fd);
+    presenter.shown.valid = false;
+    presenter.messageShown = false;
+  }
+  if (TerminalTooSmall(presenter.size) && !ending) {
+    if (!presenter.messageShown) ShowTooSmallMessage();
+  } else {
+    ShowPicture();
+  }
+  presenter.everPresented = true;
+  presenter.lastPresentTime = MonotonicMicroseconds();
+  UpdateSignalReset();
 }
 
 }  // namespace
@@ -76,10 +120,13 @@ void StartPresenter(int outputFd) {
   presenter.fd = outputFd;
   presenter.size = QueryTerminalSize(outputFd);
   presenter.shown = ShownFrame{};
+  presenter.shown.charset = CharsetOfEnvironment();
+  presenter.messageShown = false;
   presenter.everPresented = false;
   presenter.writtenSinceStart = false;
   presenter.lastPresentTime = 0;
   resized = 0;
+  continued = 0;
 }
 
 void NoteScreenWritten() {
@@ -91,25 +138,18 @@ void NoteScreenWritten() {
 }
 
 void PresentScreen() {
-  if (presenter.fd < 0) return;
-  if (resized) {
-    resized = 0;
-    presenter.size = QueryTerminalSize(presenter.fd);
-    presenter.shown.valid = false;
-  }
-  FrameCursor cursor{HardwareCursorColumn(), HardwareCursorRow(), HardwareCursorHidden()};
-  int n = RenderFrame(ScreenMemory, cursor, presenter.size, presenter.shown, presenter.frame);
-  WriteAll(presenter.fd, presenter.frame, n);
-  presenter.everPresented = true;
-  presenter.lastPresentTime = MonotonicMicroseconds();
-  UpdateSignalReset();
+  Present(false);
+}
+
+bool TerminalTooSmallNow() {
+  return presenter.fd >= 0 && presenter.messageShown;
 }
 
 void StopPresenter() {
   if (presenter.fd < 0) return;
   if (presenter.everPresented || presenter.writtenSinceStart) {
-    PresentScreen();
-    int n = RenderStopSequence(presenter.size, presenter.frame);
+    Present(true);
+    int n = RenderStopSequence(ShownTextRows(), presenter.size, presenter.frame);
     WriteAll(presenter.fd, presenter.frame, n);
   }
   signalResetLength = 0;
@@ -120,10 +160,29 @@ void NoteTerminalResized() {
   resized = 1;
 }
 
+void NoteTerminalContinued() {
+  continued = 1;
+  resized = 1;
+}
+
 void ResetTerminalAfterSignal() {
   int n = signalResetLength;
-  if (n > 0) {
-    ssize_t ignored = write(signalResetFd, signalReset, n);
-    (void)ignored;
+  if (n > 0) WriteAll(signalResetFd, signalReset, n);
+}
+
+bool TerminalCanShowScreens(int inputFd, int outputFd) {
+  if (isatty(outputFd) == 1) {
+    const char* term = getenv("TERM");
+    return term == nullptr || strcmp(term, "dumb") != 0;
   }
+  // Keys from a person and the picture elsewhere: nobody sees what the keys
+  // do. Two pipes are a script, which needs no picture.
+  return isatty(inputFd) != 1;
+}
+
+void ReportScreensCannotShow(int errorFd) {
+  const char* name = program_invocation_short_name;
+  WriteAll(errorFd, name, strlen(name));
+  WriteAll(errorFd, ScreensCannotShowText, sizeof ScreensCannotShowText - 1);
+  WriteAll(errorFd, "\n", 1);
 }

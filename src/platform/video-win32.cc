@@ -2,26 +2,23 @@
 // screen buffer as cells of a character and an attribute, which is what the
 // PC's text screen was. The picture starts at the top-left of the console
 // window; the last picture stays when the program ends.
-#include "platform/video-win32.h"
-
 #include <io.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/stop_message.h"
+#include "platform/terminal_size.h"
 #include "platform/video.h"
+#include "platform/write_all.h"
 
 namespace {
 
 // About 60 presents a second while writes go on.
 constexpr uint64_t PresentIntervalMicroseconds = 1000000 / 60;
-// The smallest window that shows the picture: at 24 rows all but the last
-// row, which holds only the background pattern.
-constexpr int MinimumColumns = ScreenColumns;
-constexpr int MinimumRows = ScreenRows - 1;
 // Blanks around the picture and behind the message: light grey on black.
 constexpr WORD BlankAttribute = 0x07;
 // The console cannot blink, and bit 7 would be a bright background there.
@@ -37,8 +34,7 @@ struct Presenter {
   bool saved = false;
   // Buffer position of screen cell (1, 1), and the window's size in cells.
   COORD origin{};
-  int windowColumns = 0, windowRows = 0;
-  bool tooSmall = false;
+  TerminalSize window{0, 0};
   bool messageShown = false;
   bool pictureValid = false;  // false: the next picture clears the window and draws all
   uint8_t shown[ScreenBytes];
@@ -59,11 +55,11 @@ COORD BufferPosition(int column, int row) {
 }
 
 void ClearConsoleWindow() {
-  for (int row = 0; row < presenter.windowRows; ++row) {
+  for (int row = 0; row < presenter.window.rows; ++row) {
     DWORD n;
-    FillConsoleOutputCharacterW(presenter.console, L' ', presenter.windowColumns,
+    FillConsoleOutputCharacterW(presenter.console, L' ', presenter.window.columns,
                                 BufferPosition(0, row), &n);
-    FillConsoleOutputAttribute(presenter.console, BlankAttribute, presenter.windowColumns,
+    FillConsoleOutputAttribute(presenter.console, BlankAttribute, presenter.window.columns,
                                BufferPosition(0, row), &n);
   }
 }
@@ -108,18 +104,19 @@ void HideCursor() {
   presenter.cursorVisible = FALSE;
 }
 
-// The picture's columns and rows that fit the window, only the cells that
+// The picture's rows and columns that fit the window, only the cells that
 // changed since the last picture (all of them after a clear).
-void DrawPicture(int columns, int rows) {
+void DrawPicture() {
   if (!presenter.pictureValid) {
     ClearConsoleWindow();
     presenter.cursorKnown = false;
   }
+  const int rows = VisibleRows(presenter.window);
   for (int row = 0; row < rows; ++row) {
     const uint8_t* now = ScreenMemory + row * ScreenRowBytes;
     const uint8_t* before = presenter.shown + row * ScreenRowBytes;
     int first = 0;
-    int last = columns - 1;
+    int last = VisibleColumns(presenter.window) - 1;
     if (presenter.pictureValid) {
       while (first <= last && std::memcmp(now + first * 2, before + first * 2, 2) == 0) ++first;
       while (last >= first && std::memcmp(now + last * 2, before + last * 2, 2) == 0) --last;
@@ -132,28 +129,18 @@ void DrawPicture(int columns, int rows) {
   UpdateCursor(rows);
 }
 
-// Instead of a picture that would not fit: what the window is, what it needs
-// and how to leave, centred on a cleared window.
+// Instead of a picture that would not fit, on a cleared window.
 void ShowTooSmallMessage() {
-  if (presenter.messageShown) return;
   ClearConsoleWindow();
   HideCursor();
-  char lines[3][64];
-  std::snprintf(lines[0], sizeof lines[0], "The window is %dx%d.", presenter.windowColumns,
-                presenter.windowRows);
-  std::snprintf(lines[1], sizeof lines[1], "The installer needs at least %dx%d.", MinimumColumns,
-                MinimumRows);
-  std::snprintf(lines[2], sizeof lines[2], "Enlarge it, or press Escape to quit.");
-  const int top = presenter.windowRows > 3 ? (presenter.windowRows - 3) / 2 : 0;
-  for (int i = 0; i < 3 && top + i < presenter.windowRows; ++i) {
-    int length = static_cast<int>(std::strlen(lines[i]));
-    if (length > presenter.windowColumns) length = presenter.windowColumns;
-    WCHAR wide[64];
-    for (int c = 0; c < length; ++c) wide[c] = static_cast<WCHAR>(lines[i][c]);
+  MessageLine lines[TooSmallMessageLines];
+  const int count = LayOutTooSmallMessage(presenter.window, lines);
+  for (int i = 0; i < count; ++i) {
+    WCHAR wide[ShortTextMax];
+    for (int c = 0; c < lines[i].text.length; ++c) wide[c] = lines[i].text.chars[c];
     DWORD n;
-    WriteConsoleOutputCharacterW(presenter.console, wide, length,
-                                 BufferPosition((presenter.windowColumns - length) / 2, top + i),
-                                 &n);
+    WriteConsoleOutputCharacterW(presenter.console, wide, lines[i].text.length,
+                                 BufferPosition(lines[i].column, lines[i].row), &n);
   }
   presenter.messageShown = true;
   presenter.pictureValid = false;
@@ -164,50 +151,38 @@ void ShowTooSmallMessage() {
 bool QueryWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(presenter.console, &info)) return false;
-  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-  if (InterlockedExchange(&resized, 0) != 0 || columns != presenter.windowColumns ||
-      rows != presenter.windowRows) {
-    presenter.windowColumns = columns;
-    presenter.windowRows = rows;
+  const TerminalSize window{info.srWindow.Bottom - info.srWindow.Top + 1,
+                            info.srWindow.Right - info.srWindow.Left + 1};
+  if (InterlockedExchange(&resized, 0) != 0 || window.columns != presenter.window.columns ||
+      window.rows != presenter.window.rows) {
+    presenter.window = window;
     presenter.origin = COORD{info.srWindow.Left, info.srWindow.Top};
     presenter.pictureValid = false;
     presenter.messageShown = false;
   }
-  presenter.tooSmall = columns < MinimumColumns || rows < MinimumRows;
   return true;
 }
 
-int Smaller(int a, int b) {
-  return a < b ? a : b;
-}
-
-bool IsBlankCell(const uint8_t* cell) {
-  return (cell[0] == ' ' || cell[0] == 0 || cell[0] == 255) && (cell[1] & 0x70) == 0;
-}
-
-// The row after the picture's last row that shows anything, where the prompt
-// comes after the program, as it did on the PC. Past the buffer's end the
-// buffer scrolls up by a line.
-void PlaceCursorBelowPicture(int rows) {
-  int last = rows - 1;
-  while (last >= 0) {
-    const uint8_t* row = ScreenMemory + last * ScreenRowBytes;
-    int column = 0;
-    while (column < ScreenColumns && IsBlankCell(row + column * 2)) ++column;
-    if (column < ScreenColumns) break;
-    --last;
-  }
-  if (last < 0) {
-    SetConsoleCursorPosition(presenter.console, BufferPosition(0, 0));
-    return;
-  }
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  const COORD below = BufferPosition(0, last + 1);
-  if (GetConsoleScreenBufferInfo(presenter.console, &info) && below.Y < info.dwSize.Y) {
-    SetConsoleCursorPosition(presenter.console, below);
+// A window too small for the screens shows the message, except at the
+// ending: then the last picture is left as far as it fits.
+void Present(bool ending) {
+  if (presenter.console == INVALID_HANDLE_VALUE || !QueryWindow()) return;
+  if (TerminalTooSmall(presenter.window) && !ending) {
+    if (!presenter.messageShown) ShowTooSmallMessage();
   } else {
-    SetConsoleCursorPosition(presenter.console, BufferPosition(0, last));
+    DrawPicture();
+  }
+  presenter.everPresented = true;
+  presenter.lastPresentTime = MonotonicMicroseconds();
+}
+
+// Where the prompt comes after the program, as it did on the PC. Past the
+// buffer's end the line end scrolls it up by a line.
+void PlacePrompt() {
+  const PromptPlace place =
+      PromptPlaceAfter(TextRows(presenter.shown, presenter.window), presenter.window);
+  SetConsoleCursorPosition(presenter.console, BufferPosition(0, place.row));
+  if (place.scroll) {
     DWORD n;
     WriteConsoleW(presenter.console, L"\n", 1, &n, nullptr);
   }
@@ -220,13 +195,21 @@ void RestoreConsoleState() {
   if (presenter.savedCodePage != 0) SetConsoleOutputCP(presenter.savedCodePage);
 }
 
+bool IsConsole(HANDLE handle) {
+  DWORD mode;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+HANDLE HandleOf(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
 // The descriptor's console, or the process's console when the descriptor is
 // redirected: the screen shows on the console, as the PC's text memory did.
 HANDLE OpenConsole(int outputFd, bool* owned) {
   *owned = false;
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(outputFd));
-  DWORD mode;
-  if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) return handle;
+  HANDLE handle = HandleOf(outputFd);
+  if (IsConsole(handle)) return handle;
   handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, 0, nullptr);
   *owned = handle != INVALID_HANDLE_VALUE;
@@ -264,25 +247,20 @@ void NoteScreenWritten() {
 }
 
 void PresentScreen() {
-  if (presenter.console == INVALID_HANDLE_VALUE || !QueryWindow()) return;
-  if (presenter.tooSmall) {
-    ShowTooSmallMessage();
-  } else {
-    DrawPicture(ScreenColumns, Smaller(ScreenRows, presenter.windowRows));
-  }
-  presenter.everPresented = true;
-  presenter.lastPresentTime = MonotonicMicroseconds();
+  Present(false);
+}
+
+bool TerminalTooSmallNow() {
+  return presenter.console != INVALID_HANDLE_VALUE && presenter.messageShown;
 }
 
 void StopPresenter() {
   if (presenter.console == INVALID_HANDLE_VALUE) return;
-  if ((presenter.everPresented || presenter.writtenSinceStart) && QueryWindow()) {
+  if (presenter.everPresented || presenter.writtenSinceStart) {
     // The last picture stays, cut to the window if it is too small for all
     // of it: the closing lines at its top fit almost any window.
-    if (presenter.messageShown) presenter.pictureValid = false;
-    const int rows = Smaller(ScreenRows, presenter.windowRows);
-    DrawPicture(Smaller(ScreenColumns, presenter.windowColumns), rows);
-    PlaceCursorBelowPicture(rows);
+    Present(true);
+    PlacePrompt();
   }
   RestoreConsoleState();
   if (presenter.ownsConsole) CloseHandle(presenter.console);
@@ -293,10 +271,30 @@ void NoteTerminalResized() {
   InterlockedExchange(&resized, 1);
 }
 
+void NoteTerminalContinued() {
+  NoteTerminalResized();
+}
+
 void ResetTerminalAfterSignal() {
   if (presenter.console != INVALID_HANDLE_VALUE) RestoreConsoleState();
 }
 
-bool WindowTooSmall() {
-  return presenter.tooSmall;
+bool TerminalCanShowScreens(int inputFd, int outputFd) {
+  bool owned = false;
+  const HANDLE console = OpenConsole(outputFd, &owned);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  const bool shows = console != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(console, &info);
+  if (owned) CloseHandle(console);
+  // Keys from a person and no console to show the screens on: nobody sees
+  // what the keys do. Without either it is a script's run.
+  return shows || !IsConsole(HandleOf(inputFd));
+}
+
+void ReportScreensCannotShow(int errorFd) {
+  const ShortText path = ProgramPath();
+  int start = path.length;
+  while (start > 0 && path.chars[start - 1] != '\\') --start;
+  WriteAll(errorFd, path.chars + start, path.length - start);
+  WriteAll(errorFd, ScreensCannotShowText, sizeof ScreensCannotShowText - 1);
+  WriteAll(errorFd, "\r\n", 2);
 }

@@ -1,16 +1,21 @@
 // The Windows installer, built by zerith-pack from the Windows stub, run under
 // wine in a pseudo-terminal with keys typed as a person types them: the same
 // screens as the Linux installer cell by cell, an install on wine's drive C,
-// the endings with their exit codes, windows too small, scripted keys.
+// the endings with their exit codes, the break key, windows too small,
+// scripted keys, a damaged installer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "payload/format.h"
 #include "support/child_process.h"
+#include "support/payload_fixture.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -21,8 +26,9 @@ constexpr int StartTimeoutMs = 30000;
 constexpr int RunTimeoutMs = 30000;
 // A screen counts as drawn when nothing more came for this long.
 constexpr int QuietMs = 400;
-// The break handler runs on a thread of its own; this leaves it time.
-constexpr int BreakSettleMs = 1000;
+// The break handler runs on a thread of its own, which wine starts when the
+// console sees Ctrl-C; the run must end well within this.
+constexpr int BreakWithinMs = 1500;
 
 // Light shade, the fill of the destination field.
 constexpr int FieldFill = 176;
@@ -32,6 +38,7 @@ const char* const CreditLine1 = "ZerithInstaller v1.0 by Orvane Tessik";
 const char* const CreditLine2 = "Originally Created by: Brimsel of Tuvenor";
 const char* const Question = "Directory does not exist! create it? [Y/n] ";
 const char* const AllDone = " All Done!  <so>  Press a key to continue";
+const char* const Aborted = "Install aborted";
 
 struct StoredFile {
   const char* path;
@@ -76,6 +83,12 @@ std::string CellDifferences(const PtyProcess& expected, const PtyProcess& actual
   return out;
 }
 
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 std::string CursorOf(const PtyProcess& p) {
   if (!p.screen.cursorVisible) return "hidden";
   return std::to_string(p.screen.cursorColumn) + "," + std::to_string(p.screen.cursorRow);
@@ -111,8 +124,19 @@ class WindowsInstallerTest : public TempDirTest {
   // Starts the Windows installer in the work directory, in a terminal one
   // row taller than the screen so the prompt's line is not the screen's.
   void Start(int rows = TerminalRows + 1, int columns = TerminalColumns) {
-    p = StartInPty(UnderWine(installer, PathOf("win")), rows, columns);
+    PtyTerminal terminal;
+    terminal.rows = rows;
+    terminal.columns = columns;
+    p = StartInPty(UnderWine(installer, PathOf("win")), terminal);
     ASSERT_EQ("", p.startError);
+  }
+
+  // The installer's bytes changed and sealed again, as a packer would.
+  void RewriteInstaller(const std::function<void(std::string&)>& change) {
+    std::string bytes = ReadWholeFile(installer);
+    change(bytes);
+    Reseal(bytes, ReadWholeFile(ZERITH_WINDOWS_STUB_PATH).size());
+    ASSERT_TRUE(WriteWholeFile(installer, bytes));
   }
 
   void StartAndWaitForTheField() {
@@ -204,8 +228,7 @@ TEST_F(WindowsInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoes) {
     EXPECT_EQ("", CellDifferences(onLinux, p)) << DumpScreen(onLinux) << DumpScreen(p);
     EXPECT_EQ(CursorOf(onLinux), CursorOf(p));
   }
-  // The closing screen as each run ended it. The Linux installer still
-  // leaves its cursor below the whole screen, so only the cells compare.
+  // The closing screen as each run ended it, the prompt's place included.
   SendKeys(onLinux, " ");
   SendKeys(p, " ");
   int linuxCode = -1;
@@ -213,6 +236,7 @@ TEST_F(WindowsInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoes) {
   EXPECT_EQ(0, linuxCode);
   ExpectExit(0);
   EXPECT_EQ("", CellDifferences(onLinux, p)) << DumpScreen(onLinux) << DumpScreen(p);
+  EXPECT_EQ(CursorOf(onLinux), CursorOf(p));
   ExpectClosingScreen("All Done!");
   ExpectFilesIn(PathOf("linux/dest/sub"));
   ExpectFilesIn(PathOf("win/dest/sub"));
@@ -267,13 +291,14 @@ INSTANTIATE_TEST_SUITE_P(Drives, WindowsDriveTest, testing::ValuesIn(Drives),
                          });
 
 // Stored names reach the disk as the characters they were: valid UTF-8 (a
-// Linux tree's names) as UTF-8, other bytes as code page 437.
+// Linux tree's names) as UTF-8, other bytes (another packer's names) as code
+// page 437.
 TEST_F(WindowsInstallerTest, KeepsNamesBeyondAscii) {
   ASSERT_TRUE(WriteWholeFile(PathOf("wide/DOCS/na\u00efve.txt"), "utf-8"));
-  ASSERT_TRUE(WriteWholeFile(PathOf("wide/caf\x82.txt"), "code page 437"));
   const ProgramResult packed = RunProgram(
       {ZERITH_PACK_PATH, "--stub", ZERITH_WINDOWS_STUB_PATH, "-o", installer, PathOf("wide")});
   ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  RewriteInstaller([](std::string& bytes) { bytes += RecordOf("\\caf\x82.txt", "code page 437"); });
   StartAndWaitForTheField();
   SendKeys(p, "dest");
   SendKeys(p, KeyEnter);
@@ -333,12 +358,7 @@ TEST_P(WindowsEndingTest, EndsWithItsScreenAndExitCode) {
     ASSERT_TRUE(WriteWholeFile(PathOf("win/" + inTheWay.substr(5)), "x"));
   }
   StartAndWaitForTheField();
-  for (std::string_view key : SplitKeys(e.keys)) {
-    SendKeys(p, key);
-    if (key == KeyCtrlC) {
-      PumpOutput(p, BreakSettleMs);
-    }
-  }
+  SendKeys(p, e.keys);
   if (e.question != nullptr) {
     ASSERT_TRUE(WaitForText(p, e.question, RunTimeoutMs)) << DumpScreen(p);
     SendKeys(p, e.answer);
@@ -349,19 +369,13 @@ TEST_P(WindowsEndingTest, EndsWithItsScreenAndExitCode) {
 }
 
 const Ending Endings[] = {
-    {"EscapeAfterTyping", "", "abc\x1b", nullptr, nullptr, "Install aborted", "Install aborted", 0},
-    {"EnterOnTheEmptyField", "", "\r", nullptr, nullptr, "Install aborted", "Install aborted", 0},
-    {"NoToTheQuestion", "", "new\r", Question, "n", "Install aborted", "Install aborted", 0},
+    {"EscapeAfterTyping", "", "abc\x1b", nullptr, nullptr, Aborted, Aborted, 1},
+    {"EnterOnTheEmptyField", "", "\r", nullptr, nullptr, Aborted, Aborted, 1},
+    {"NoToTheQuestion", "", "new\r", Question, "n", Aborted, Aborted, 1},
     {"DirectoryThatCannotBeMade", "file:plain", "plain\\sub\r", Question, "y", nullptr,
-     "Error Making directory", 0},
+     "Error Making directory", 2},
     // A device's name is no directory on Windows, whatever its case.
-    {"DeviceName", "", "con\r", Question, "y", nullptr, "Error Making directory", 0},
-    // Ctrl-C is noted; the next console write, the first status line's,
-    // acts on it.
-    {"BreakKey", "dir:dest",
-     "\x03"
-     "dest\r",
-     nullptr, nullptr, nullptr, "^C", 255},
+    {"DeviceName", "", "con\r", Question, "y", nullptr, "Error Making directory", 2},
     // A stored file whose name a directory already has: access denied.
     {"FileMeetsADirectory", "dir:dest/README.TXT", "dest\r", nullptr, nullptr, nullptr,
      "Runtime error 005 at 0000:0000.", 5},
@@ -372,46 +386,136 @@ INSTANTIATE_TEST_SUITE_P(Endings, WindowsEndingTest, testing::ValuesIn(Endings),
                            return std::string(param.param.name);
                          });
 
+// Ctrl-C reaches the console's handler on a thread of its own; the run ends
+// at once wherever it waits or draws, with "^C" and exit code 255.
+TEST_F(WindowsInstallerTest, CtrlCEndsTheRunFromEveryScreen) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("win/dest/.keep"), ""));
+  const struct {
+    const char* what;
+    std::function<void()> reach;
+  } cases[] = {
+      {"while the destination screen grows",
+       [&] {
+         Start();
+         ASSERT_TRUE(WaitForText(p, "E2E Product", StartTimeoutMs)) << DumpScreen(p);
+       }},
+      {"in the line editor",
+       [&] {
+         StartAndWaitForTheField();
+         SendKeys(p, "abc");
+       }},
+      {"at the question",
+       [&] {
+         StartAndWaitForTheField();
+         SendKeys(p, "new\r");
+         ASSERT_TRUE(WaitForText(p, Question, RunTimeoutMs)) << DumpScreen(p);
+       }},
+      {"after the extraction",
+       [&] {
+         StartAndWaitForTheField();
+         SendKeys(p, "dest\r");
+         ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.reach();
+    const int64_t pressed = SteadyMs();
+    SendKeys(p, KeyCtrlC);
+    ExpectExit(255);
+    EXPECT_LT(SteadyMs() - pressed, BreakWithinMs);
+    EXPECT_TRUE(ScreenContains(p, "^C")) << DumpScreen(p);
+    EXPECT_TRUE(p.screen.cursorVisible);
+    EXPECT_FALSE(ScreenContains(p, CreditLine1)) << DumpScreen(p);
+  }
+  EXPECT_EQ(
+      (std::vector<std::string>{".keep", "dest/", "dest/.keep", "dest/README.TXT", "dest/SUB/",
+                                "dest/SUB/DATA.BIN", "dest/SUB/DEEP/", "dest/SUB/DEEP/X.TXT"}),
+      ListTree(PathOf("win")));
+}
+
+// The file being written is staged under a temporary name: the break in the
+// middle of it leaves the old file as it was and no temporary name behind.
+TEST_F(WindowsInstallerTest, CtrlCInTheMiddleOfALongFileKeepsTheOldFile) {
+  // 30000 chunks of runs: over 400 MB to write, a few hundred KB to store.
+  RewriteInstaller([](std::string& bytes) { bytes += RunRecordOf("\\HUGE.BIN", 'h', 30000); });
+  ASSERT_TRUE(WriteWholeFile(PathOf("win/dest/HUGE.BIN"), "the old file"));
+  StartAndWaitForTheField();
+  SendKeys(p, "dest\r");
+  ASSERT_TRUE(WaitForText(p, "HUGE.BIN", RunTimeoutMs)) << DumpScreen(p);
+  const int64_t pressed = SteadyMs();
+  SendKeys(p, KeyCtrlC);
+  ExpectExit(255);
+  EXPECT_LT(SteadyMs() - pressed, BreakWithinMs);
+  EXPECT_TRUE(ScreenContains(p, "^C")) << DumpScreen(p);
+  EXPECT_EQ("the old file", ReadWholeFile(PathOf("win/dest/HUGE.BIN")));
+  EXPECT_EQ((std::vector<std::string>{"HUGE.BIN", "README.TXT", "SUB/", "SUB/DATA.BIN", "SUB/DEEP/",
+                                      "SUB/DEEP/X.TXT"}),
+            ListTree(PathOf("win/dest")));
+}
+
 TEST_F(WindowsInstallerTest, WindowTooSmallShowsAMessageAndHoldsKeysBackButEscape) {
   Start(20, 60);
-  ASSERT_TRUE(WaitForText(p, "Enlarge it, or press Escape to quit.", StartTimeoutMs))
+  ASSERT_TRUE(WaitForText(p, "Make it larger, or press Escape to quit.", StartTimeoutMs))
       << DumpScreen(p);
-  EXPECT_TRUE(ScreenContains(p, "The window is 60x20."));
+  EXPECT_TRUE(ScreenContains(p, "This terminal is 60x20."));
   EXPECT_TRUE(ScreenContains(p, "The installer needs at least 80x24."));
   SendKeys(p, "abc");
   ASSERT_TRUE(WaitForQuiet(p, QuietMs, RunTimeoutMs));
-  for (int row = 1; row <= TerminalRows; ++row) {
+  for (int row = 1; row <= 20; ++row) {
     EXPECT_EQ(std::string::npos, RowText(p, row).find("░")) << DumpScreen(p);
   }
   SendKeys(p, KeyEscape);
-  ExpectExit(0);
+  ExpectExit(1);
   // What fits of the last picture stays: the closing lines.
   EXPECT_EQ(CreditLine1, TextAt(p, 3, 1, 37)) << DumpScreen(p);
-  EXPECT_EQ("Install aborted", TextAt(p, 3, 3, 15));
-  EXPECT_FALSE(ScreenContains(p, "The window is"));
+  EXPECT_EQ(Aborted, TextAt(p, 3, 3, 15));
+  EXPECT_FALSE(ScreenContains(p, "This terminal is"));
 }
 
 TEST_F(WindowsInstallerTest, WindowOf24RowsShowsAllButTheLastRow) {
   Start(24);
   ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p);
   EXPECT_EQ(192, CellAt(p, 16, 24).code);  // the box's corner on row 24
-  EXPECT_EQ(std::string(TerminalColumns, ' '), RowText(p, 25));
   ASSERT_TRUE(WaitForQuiet(p, QuietMs, RunTimeoutMs));
   EXPECT_EQ("17,23", CursorOf(p));
   SendKeys(p, KeyEscape);
-  ExpectExit(0);
+  ExpectExit(1);
 }
 
 // Without a console (keys from a pipe, the screen nowhere) the keys are
-// decoded from the bytes, as on Linux; at their end every key is Escape.
+// decoded from the bytes, as on Linux; at their end every key is Escape. A
+// file already there is replaced whole, and no temporary name stays.
 TEST_F(WindowsInstallerTest, InstallsWithKeysFromAPipe) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("win/piped/dest/README.TXT"), std::string(5000, 'o')));
   ProgramRun run;
   run.child = UnderWine(installer, PathOf("win"));
-  run.stdinBytes = "piped\\dest\ry";
+  run.stdinBytes = "piped\\dest\r";
   run.timeoutMs = RunTimeoutMs;
   const ProgramResult result = RunProgram(run);
   EXPECT_EQ(0, result.exitCode) << DescribeResult(result);
   ExpectFilesIn(PathOf("win/piped/dest"));
+  EXPECT_EQ((std::vector<std::string>{"README.TXT", "SUB/", "SUB/DATA.BIN", "SUB/DEEP/",
+                                      "SUB/DEEP/X.TXT"}),
+            ListTree(PathOf("win/piped/dest")));
+}
+
+// A payload that is not the one sealed is refused before anything is drawn
+// or written: one line on standard error, exit code 2.
+TEST_F(WindowsInstallerTest, ADamagedInstallerIsRefusedAtTheStart) {
+  std::string bytes = ReadWholeFile(installer);
+  bytes[ReadWholeFile(ZERITH_WINDOWS_STUB_PATH).size() + TitleBlockSize + 100] ^= 0x20;
+  ASSERT_TRUE(WriteWholeFile(installer, bytes));
+  ProgramRun run;
+  run.child = UnderWine(installer, PathOf("win"));
+  run.stdinBytes = "dest\r";
+  run.timeoutMs = RunTimeoutMs;
+  const ProgramResult result = RunProgram(run);
+  EXPECT_EQ(2, result.exitCode) << DescribeResult(result);
+  EXPECT_EQ(0u, result.err.rfind("Damaged installer: the payload's CRC-32 is ", 0)) << result.err;
+  EXPECT_EQ("\r\n", result.err.substr(result.err.size() - 2));
+  EXPECT_EQ("", result.out);
+  EXPECT_EQ((std::vector<std::string>{".keep"}), ListTree(PathOf("win")));
 }
 
 }  // namespace

@@ -7,14 +7,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "pack/host.h"
+#include "platform/write_all.h"
 
 namespace {
 
 // The temporary installer, for the signal handler; empty when none.
 char PendingTempPath[PATH_MAX + 1];
+// The signals that end a pack from outside: ^C, kill, a closed terminal.
+constexpr int RemovingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemovePendingAndDie(int signalNumber) {
   if (PendingTempPath[0] != 0) unlink(PendingTempPath);
@@ -55,7 +59,10 @@ bool WalkDirectory(const std::string& root, const std::string& relative,
       return false;
     }
     const EntryKind kind = KindOf(info.st_mode);
-    entries->push_back({below, kind, kind == EntryKind::RegularFile ? uint64_t(info.st_size) : 0});
+    entries->push_back({below,
+                        kind,
+                        kind == EntryKind::RegularFile ? uint64_t(info.st_size) : 0,
+                        {uint64_t(info.st_dev), uint64_t(info.st_ino)}});
     if (kind == EntryKind::Directory && !WalkDirectory(root, below, entries, error)) return false;
   }
   return true;
@@ -67,9 +74,34 @@ bool WalkTree(const std::string& root, std::vector<TreeEntry>* entries, std::str
   return WalkDirectory(root, "", entries, error);
 }
 
-bool IsDirectory(const std::string& path) {
+bool CheckDirectory(const std::string& path, std::string* error) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (stat(path.c_str(), &info) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    *error = std::strerror(ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
+bool IdentifyFile(const std::string& path, FileIdentity* identity) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return false;
+  *identity = {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+  return true;
+}
+
+bool ResolvePath(const std::string& path, std::string* resolved, std::string* error) {
+  char buffer[PATH_MAX + 1];
+  if (!realpath(path.c_str(), buffer)) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  *resolved = buffer;
+  return true;
 }
 
 std::string ExecutableDirectory() {
@@ -108,6 +140,35 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::st
   return true;
 }
 
+bool OpenInput(const std::string& path, InputReader* reader, std::string* error) {
+  reader->descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (reader->descriptor < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool ReadInput(InputReader& reader, uint8_t* bytes, size_t count, size_t* got, std::string* error) {
+  *got = 0;
+  while (*got < count) {
+    const ssize_t n = read(reader.descriptor, bytes + *got, count - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void CloseInput(InputReader& reader) {
+  if (reader.descriptor >= 0) close(reader.descriptor);
+  reader.descriptor = -1;
+}
+
 bool BeginOutput(const std::string& finalPath, PendingOutput* output, std::string* error) {
   output->finalPath = finalPath;
   output->tempPath = finalPath + ".partial-XXXXXX";
@@ -120,8 +181,7 @@ bool BeginOutput(const std::string& finalPath, PendingOutput* output, std::strin
   // Block the signals while the handler's path and the file come into being.
   sigset_t block, previous;
   sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
+  for (const int number : RemovingSignals) sigaddset(&block, number);
   sigprocmask(SIG_BLOCK, &block, &previous);
   output->descriptor = mkstemp(name.data());
   const int saved = errno;
@@ -131,8 +191,12 @@ bool BeginOutput(const std::string& finalPath, PendingOutput* output, std::strin
     struct sigaction action = {};
     action.sa_handler = RemovePendingAndDie;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int number : RemovingSignals) {
+      // A signal ignored by whoever started the pack (nohup) stays ignored.
+      struct sigaction before;
+      if (sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+        sigaction(number, &action, nullptr);
+    }
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (output->descriptor < 0) {
@@ -144,14 +208,22 @@ bool BeginOutput(const std::string& finalPath, PendingOutput* output, std::strin
 }
 
 bool WriteOutput(PendingOutput& output, const uint8_t* bytes, size_t count, std::string* error) {
+  if (WriteAll(output.descriptor, bytes, count) == count) return true;
+  *error = std::strerror(errno);
+  return false;
+}
+
+bool RewriteOutput(PendingOutput& output, uint64_t offset, const uint8_t* bytes, size_t count,
+                   std::string* error) {
   while (count > 0) {
-    const ssize_t n = write(output.descriptor, bytes, count);
+    const ssize_t n = pwrite(output.descriptor, bytes, count, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *error = std::strerror(n < 0 ? errno : ENOSPC);
       return false;
     }
     bytes += n;
+    offset += static_cast<uint64_t>(n);
     count -= static_cast<size_t>(n);
   }
   return true;

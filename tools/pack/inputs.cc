@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pack/host.h"
+#include "payload/escape.h"
 #include "payload/format.h"
 
 namespace {
@@ -34,6 +35,10 @@ bool StoredNameOf(const std::string& relative, std::string* name) {
   return true;
 }
 
+bool NameHoldsControl(const std::string& name) {
+  return HoldsControlCharacter(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+}
+
 bool HasEntryBelow(const std::vector<TreeEntry>& entries, size_t index) {
   const std::string prefix = entries[index].relative + "/";
   return index + 1 < entries.size() &&
@@ -42,7 +47,8 @@ bool HasEntryBelow(const std::vector<TreeEntry>& entries, size_t index) {
 
 }  // namespace
 
-bool CollectInputs(const std::string& root, InputList* list, std::string* error) {
+bool CollectInputs(const std::string& root, const FileIdentity* output, InputList* list,
+                   std::string* error) {
   std::vector<TreeEntry> entries;
   if (!WalkTree(root, &entries, error)) return false;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -56,19 +62,27 @@ bool CollectInputs(const std::string& root, InputList* list, std::string* error)
       list->skipped.push_back(path + ": " + SkipReason(entry.kind) + ", left out");
       continue;
     }
+    if (output && SameFile(*output, entry.identity)) {
+      list->skipped.push_back(path + ": the installer being written, left out");
+      continue;
+    }
     std::string name;
+    if (NameHoldsControl(entry.relative)) {
+      list->errors.push_back(path + ": a name holding a control character cannot be stored");
+      continue;
+    }
     if (!StoredNameOf(entry.relative, &name)) {
       list->errors.push_back(path + ": a name holding a backslash cannot be stored");
       continue;
     }
     if (name.size() > size_t{RecordNameMaxLength}) {
       list->errors.push_back(path + ": stored name " + name + " is " + std::to_string(name.size()) +
-                             " characters, the limit is " + std::to_string(RecordNameMaxLength));
+                             " bytes, the limit is " + std::to_string(RecordNameMaxLength));
       continue;
     }
     if (entry.size >= StoredFileLimit) {
-      list->errors.push_back(path + ": " + std::to_string(entry.size) +
-                             " bytes, files must be under 2 GiB (2147483648 bytes)");
+      list->errors.push_back(path + ": " + std::to_string(entry.size) + " bytes, the limit is " +
+                             std::to_string(StoredFileLimit - 1) + " bytes (2 GiB - 1)");
       continue;
     }
     list->files.push_back({path, name, entry.size});

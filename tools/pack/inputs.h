@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pack/host.h"
+
 constexpr uint64_t StoredFileLimit = uint64_t{1} << 31;  // the signed 32-bit size field
 
 struct InputFile {
@@ -19,9 +21,11 @@ struct InputList {
   std::vector<std::string> errors;   // one message per broken limit
 };
 
-// Every regular file below root. Symbolic links, devices, sockets, fifos and
-// empty directories are left out with a message; a name over
-// RecordNameMaxLength, a component holding a backslash, or a file of
-// StoredFileLimit bytes or more is an error. False with *error set when the
-// tree cannot be read.
-bool CollectInputs(const std::string& root, InputList* list, std::string* error);
+// Every regular file below root. Symbolic links, devices, sockets, fifos,
+// empty directories and the file `output` (the installer being replaced, when
+// not null) are left out with a message; a stored name over
+// RecordNameMaxLength bytes, a component holding a backslash or a control
+// character, or a file of StoredFileLimit bytes or more is an error. False
+// with *error set when the tree cannot be read.
+bool CollectInputs(const std::string& root, const FileIdentity* output, InputList* list,
+                   std::string* error);

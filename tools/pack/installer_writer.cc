@@ -10,12 +10,12 @@
 #include "pack/host.h"
 #include "payload/crc32.h"
 #include "payload/format.h"
+#include "payload/seal.h"
 
 namespace {
 
-// Files are read and compressed in batches of about this many bytes, so
-// small files share the threads and memory stays bounded.
-constexpr size_t BatchBytes = size_t{32} << 20;
+// Records one batch may hold, since empty files take no chunk.
+constexpr size_t BatchFiles = 4096;
 
 ShortText TextOfString(const std::string& s) {
   return TextOfBytes(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size()));
@@ -40,7 +40,7 @@ void ShowPackProgress(const ProgressLine& line, uint64_t done) {
 
 void CompressChunks(const std::vector<ChunkJob>& jobs, int threads,
                     std::vector<std::vector<uint8_t>>* streams, const ProgressLine* progress) {
-  streams->assign(jobs.size(), {});
+  streams->resize(jobs.size());  // the streams keep their room from batch to batch
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> done{0};
   auto work = [&](bool reports) {
@@ -64,63 +64,214 @@ std::vector<uint8_t> FormatTitle(const std::string& title) {
   return std::vector<uint8_t>(block, block + TitleBlockSize);
 }
 
-void AppendRecord(const std::string& storedName, const uint8_t* data, size_t size,
-                  const std::vector<uint8_t>* const* chunks, size_t chunkCount,
-                  std::vector<uint8_t>* out) {
+void AppendRecordHeader(const std::string& storedName, uint32_t crc, uint32_t size,
+                        std::vector<uint8_t>* out) {
   RecordHeader header = {};
   std::memcpy(header.signature, RecordSignature, sizeof header.signature);
   header.name = ScrambleText(TextOfString(storedName));
-  uint32_t crc = 0;
-  for (size_t at = 0; at < size; at += ChunkDataMax)
-    crc = Crc32Update(crc, data + at,
-                      static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, size - at)));
   header.crc = crc;
   header.size = static_cast<int32_t>(size);
   header.reserved = 0;
   uint8_t bytes[RecordHeaderSize];
   FormatRecordHeader(header, bytes);
   out->insert(out->end(), bytes, bytes + RecordHeaderSize);
-  for (size_t i = 0; i < chunkCount; ++i) {
-    uint8_t length[ChunkLengthSize];
-    WriteLe16(length, static_cast<uint16_t>(chunks[i]->size()));
-    out->insert(out->end(), length, length + ChunkLengthSize);
-    out->insert(out->end(), chunks[i]->begin(), chunks[i]->end());
-  }
+}
+
+void AppendChunk(const std::vector<uint8_t>& stream, std::vector<uint8_t>* out) {
+  uint8_t length[ChunkLengthSize];
+  WriteLe16(length, static_cast<uint16_t>(stream.size()));
+  out->insert(out->end(), length, length + ChunkLengthSize);
+  out->insert(out->end(), stream.begin(), stream.end());
+}
+
+void AppendRecordEnd(std::vector<uint8_t>* out) {
   out->push_back(0);
   out->push_back(0);
 }
 
 namespace {
 
-struct Batch {
-  std::vector<std::vector<uint8_t>> contents;
-  std::vector<ChunkJob> jobs;
-  std::vector<size_t> firstJob;  // per file
+// The part of one file that a batch holds.
+struct BatchPiece {
+  size_t file;
+  size_t firstJob;
+  size_t jobCount;
+  bool opensRecord;   // the header goes first
+  bool closesRecord;  // the terminator goes last
+  uint32_t crc;       // the whole file's, for the header
 };
 
-bool ReadBatch(const std::vector<InputFile>& files, size_t begin, size_t end, Batch* batch,
-               std::string* error) {
-  batch->contents.assign(end - begin, {});
-  batch->jobs.clear();
-  batch->firstJob.clear();
-  for (size_t i = begin; i < end; ++i) {
-    std::vector<uint8_t>& bytes = batch->contents[i - begin];
-    std::string why;
-    if (!ReadFileBytes(files[i].path, &bytes, &why)) {
-      *error = files[i].path + ": " + why;
-      return false;
+// The batch being packed, and the file being read, which may span batches.
+struct PackState {
+  size_t batchChunks;
+  std::vector<uint8_t> data;  // batchChunks * ChunkDataMax
+  std::vector<ChunkJob> jobs;
+  std::vector<BatchPiece> pieces;
+  std::vector<std::vector<uint8_t>> streams;
+  std::vector<uint8_t> records;  // the batch's share of the payload
+  size_t file = 0;               // the file being read, or the next one
+  InputReader reader;            // open while that file is being read
+  uint64_t fileDone = 0;         // its bytes read so far
+  uint32_t fileCrc = 0;          // of those bytes
+  uint32_t firstCrc = 0;         // from a first reading, for a file larger than a batch
+};
+
+uint64_t ChunksOf(uint64_t bytes) {
+  return (bytes + ChunkDataMax - 1) / ChunkDataMax;
+}
+
+bool SpansBatches(const PackState& s, const InputFile& file) {
+  return ChunksOf(file.size) > s.batchChunks;
+}
+
+uint32_t CrcOfBytes(uint32_t crc, const uint8_t* data, size_t size) {
+  for (size_t at = 0; at < size; at += ChunkDataMax)
+    crc = Crc32Update(crc, data + at,
+                      static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, size - at)));
+  return crc;
+}
+
+bool Changed(const InputFile& file, std::string* error) {
+  *error = file.path + ": changed while it was being packed";
+  return false;
+}
+
+bool CannotRead(const InputFile& file, const std::string& why, std::string* error) {
+  *error = file.path + ": " + why;
+  return false;
+}
+
+// The header comes before the chunks, so a file whose chunks do not fit in
+// one batch is read once for its CRC before it is read for its chunks.
+bool CrcOfFile(const InputFile& file, uint32_t* crc, std::string* error) {
+  std::vector<uint8_t> buffer(64 * ChunkDataMax);
+  InputReader reader;
+  std::string why;
+  if (!OpenInput(file.path, &reader, &why)) return CannotRead(file, why, error);
+  uint64_t total = 0;
+  *crc = 0;
+  for (;;) {
+    size_t got = 0;
+    if (!ReadInput(reader, buffer.data(), buffer.size(), &got, &why)) {
+      CloseInput(reader);
+      return CannotRead(file, why, error);
     }
-    if (bytes.size() >= StoredFileLimit) {
-      *error = files[i].path + ": grew to 2 GiB or more while packing";
-      return false;
-    }
-    batch->firstJob.push_back(batch->jobs.size());
-    for (size_t at = 0; at < bytes.size(); at += ChunkDataMax)
-      batch->jobs.push_back({bytes.data() + at, static_cast<uint16_t>(std::min<size_t>(
-                                                    ChunkDataMax, bytes.size() - at))});
+    *crc = CrcOfBytes(*crc, buffer.data(), got);
+    total += got;
+    if (got < buffer.size()) break;
   }
-  batch->firstJob.push_back(batch->jobs.size());
+  CloseInput(reader);
+  return total == file.size || Changed(file, error);
+}
+
+bool StartFile(PackState& s, const InputFile& file, std::string* error) {
+  s.fileDone = 0;
+  s.fileCrc = 0;
+  if (SpansBatches(s, file) && !CrcOfFile(file, &s.firstCrc, error)) return false;
+  std::string why;
+  return OpenInput(file.path, &s.reader, &why) || CannotRead(file, why, error);
+}
+
+// At its listed size the file must end, and hold what its first reading saw.
+bool FinishFile(PackState& s, const InputFile& file, std::string* error) {
+  uint8_t more = 0;
+  size_t got = 0;
+  std::string why;
+  const bool read = ReadInput(s.reader, &more, 1, &got, &why);
+  CloseInput(s.reader);
+  if (!read) return CannotRead(file, why, error);
+  if (got != 0 || (SpansBatches(s, file) && s.fileCrc != s.firstCrc)) return Changed(file, error);
   return true;
+}
+
+// The next chunks in file order, up to a batch: a file that fits in one batch
+// is never split, a larger one fills as many as it needs.
+bool FillBatch(PackState& s, const std::vector<InputFile>& files, std::string* error) {
+  s.jobs.clear();
+  s.pieces.clear();
+  size_t used = 0;
+  while (s.file < files.size() && used < s.batchChunks && s.pieces.size() < BatchFiles) {
+    const InputFile& file = files[s.file];
+    const bool opens = s.reader.descriptor < 0;
+    if (opens) {
+      const uint64_t chunks = ChunksOf(file.size);
+      if (used > 0 && chunks <= s.batchChunks && chunks > s.batchChunks - used) break;
+      if (!StartFile(s, file, error)) return false;
+    }
+    const uint64_t left = file.size - s.fileDone;
+    const size_t take =
+        static_cast<size_t>(std::min<uint64_t>(ChunksOf(left), s.batchChunks - used));
+    const size_t bytes =
+        static_cast<size_t>(std::min<uint64_t>(left, uint64_t(take) * ChunkDataMax));
+    uint8_t* into = s.data.data() + used * ChunkDataMax;
+    size_t got = 0;
+    std::string why;
+    if (!ReadInput(s.reader, into, bytes, &got, &why)) {
+      CloseInput(s.reader);
+      return CannotRead(file, why, error);
+    }
+    if (got != bytes) {
+      CloseInput(s.reader);
+      return Changed(file, error);
+    }
+    BatchPiece piece = {s.file, s.jobs.size(), take, opens, false, 0};
+    for (size_t at = 0; at < bytes; at += ChunkDataMax)
+      s.jobs.push_back(
+          {into + at, static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, bytes - at))});
+    s.fileCrc = CrcOfBytes(s.fileCrc, into, bytes);
+    s.fileDone += bytes;
+    used += take;
+    if (s.fileDone == file.size) {
+      if (!FinishFile(s, file, error)) return false;
+      piece.closesRecord = true;
+      ++s.file;
+    }
+    piece.crc = SpansBatches(s, file) ? s.firstCrc : s.fileCrc;
+    s.pieces.push_back(piece);
+  }
+  return true;
+}
+
+void FormatBatch(PackState& s, const std::vector<InputFile>& files) {
+  s.records.clear();
+  for (const BatchPiece& piece : s.pieces) {
+    const InputFile& file = files[piece.file];
+    if (piece.opensRecord)
+      AppendRecordHeader(file.storedName, piece.crc, static_cast<uint32_t>(file.size), &s.records);
+    for (size_t j = 0; j < piece.jobCount; ++j)
+      AppendChunk(s.streams[piece.firstJob + j], &s.records);
+    if (piece.closesRecord) AppendRecordEnd(&s.records);
+  }
+}
+
+// The payload after the title block as it goes out, for the seal.
+struct SealedPart {
+  uint64_t length = 0;
+  uint32_t crc = 0;
+};
+
+bool WriteSealedPart(PendingOutput& output, SealedPart& part, const std::vector<uint8_t>& bytes,
+                     std::string* error) {
+  part.length += bytes.size();
+  part.crc = Crc32UpdateLong(part.crc, bytes.data(), bytes.size());
+  return WriteOutput(output, bytes.data(), bytes.size(), error);
+}
+
+// The title block again, now with the seal of everything after it.
+bool SealTitleBlock(PendingOutput& output, size_t stubSize, const std::string& title,
+                    const SealedPart& part, std::string* error) {
+  if (part.length > SealLengthMax) {
+    *error = "the payload is over the seal's limit of 2^48 bytes";
+    return false;
+  }
+  std::vector<uint8_t> bytes = FormatTitle(title);
+  uint8_t block[TitleBlockSize];
+  std::memcpy(block, bytes.data(), TitleBlockSize);
+  Seal seal;
+  seal.length = part.length;
+  seal.crc = part.crc;
+  PutSeal(seal, block);
+  return RewriteOutput(output, stubSize, block, TitleBlockSize, error);
 }
 
 bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& files,
@@ -130,35 +281,27 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
   if (!WriteOutput(output, stub.data(), stub.size(), error) ||
       !WriteOutput(output, title.data(), title.size(), error))
     return false;
-  summary->bytesOut = stub.size() + title.size();
+  summary->payloadBytes = title.size();
+  SealedPart sealed;
   uint64_t total = 0;
   for (const InputFile& f : files) total += f.size;
-  Batch batch;
-  std::vector<std::vector<uint8_t>> streams;
-  for (size_t begin = 0; begin < files.size();) {
-    size_t end = begin;
-    size_t bytes = 0;
-    while (end < files.size() && (end == begin || bytes + files[end].size <= BatchBytes))
-      bytes += files[end++].size;
-    if (!ReadBatch(files, begin, end, &batch, error)) return false;
+  PackState s;
+  s.batchChunks = std::max<size_t>(1, options.batchChunks);
+  s.data.resize(s.batchChunks * ChunkDataMax);
+  while (s.file < files.size()) {
+    if (!FillBatch(s, files, error)) return false;
     const ProgressLine line = {summary->bytesIn, total};
-    CompressChunks(batch.jobs, options.threads, &streams, options.progress ? &line : nullptr);
-    std::vector<uint8_t> records;
-    for (size_t i = begin; i < end; ++i) {
-      const std::vector<uint8_t>& data = batch.contents[i - begin];
-      const size_t first = batch.firstJob[i - begin];
-      const size_t count = batch.firstJob[i - begin + 1] - first;
-      std::vector<const std::vector<uint8_t>*> chunks;
-      for (size_t c = 0; c < count; ++c) chunks.push_back(&streams[first + c]);
-      AppendRecord(files[i].storedName, data.data(), data.size(), chunks.data(), count, &records);
-      summary->bytesIn += data.size();
+    CompressChunks(s.jobs, options.threads, &s.streams, options.progress ? &line : nullptr);
+    FormatBatch(s, files);
+    if (!WriteSealedPart(output, sealed, s.records, error)) {
+      CloseInput(s.reader);
+      return false;
     }
-    if (!WriteOutput(output, records.data(), records.size(), error)) return false;
-    summary->bytesOut += records.size();
-    begin = end;
+    for (const ChunkJob& job : s.jobs) summary->bytesIn += job.length;
+    summary->payloadBytes += s.records.size();
   }
-  if (options.progress) std::fprintf(stderr, "\r\033[K");
-  return true;
+  summary->installerBytes = stub.size() + summary->payloadBytes;
+  return SealTitleBlock(output, stub.size(), options.title, sealed, error);
 }
 
 }  // namespace
@@ -166,13 +309,20 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
 bool WriteInstaller(const std::vector<uint8_t>& stub, const std::vector<InputFile>& files,
                     const PackOptions& options, const std::string& output, PackSummary* summary,
                     std::string* error) {
+  if (options.title.size() > size_t{SealedTitleMaxLength}) {
+    *error = "the title is " + std::to_string(options.title.size()) + " characters, the limit is " +
+             std::to_string(SealedTitleMaxLength);
+    return false;
+  }
   PendingOutput pending;
   std::string why;
   if (!BeginOutput(output, &pending, &why)) {
     *error = "cannot create a temporary file beside " + output + ": " + why;
     return false;
   }
-  if (!PackAll(stub, files, options, pending, summary, &why)) {
+  const bool packed = PackAll(stub, files, options, pending, summary, &why);
+  if (options.progress) std::fprintf(stderr, "\r\033[K");
+  if (!packed) {
     AbandonOutput(pending);
     *error = why.find(':') == std::string::npos ? output + ": " + why : why;
     return false;

@@ -7,16 +7,16 @@
 #include <string>
 #include <thread>
 
+#include "pack/escaped.h"
 #include "pack/host.h"
 #include "pack/inputs.h"
 #include "pack/installer_reader.h"
 #include "pack/installer_writer.h"
 #include "pack/stub.h"
+#include "pack/title.h"
 #include "payload/format.h"
-
-#ifndef ZERITH_VERSION
-#define ZERITH_VERSION "0"
-#endif
+#include "payload/seal.h"
+#include "zerith_version.h"
 
 namespace {
 
@@ -27,26 +27,38 @@ constexpr const char* UsageText =
     "\n"
     "Builds a self-extracting installer from every regular file below DIR.\n"
     "\n"
-    "  --title TEXT    product title shown by the installer (at most 79 bytes,\n"
-    "                  stored as given and shown in code page 437; default: DIR's name)\n"
+    "  --title TEXT    product title shown by the installer: UTF-8, at most 63\n"
+    "                  characters (the title block's tail holds the seal), each\n"
+    "                  stored as its code page 437 character\n"
+    "                  (default: DIR's name, the real one for . and ..)\n"
     "  --stub FILE     extractor program to start the installer with\n"
-    "                  (default: zerith-stub beside zerith-pack); the Windows\n"
+    "                  (default: zerith-stub beside zerith-pack, else\n"
+    "                  " ZERITH_STUB_DIR_FROM_PACK
+    "/zerith-stub from zerith-pack's directory); the Windows\n"
     "                  stub zerith-stub.exe makes a Windows installer\n"
     "  -o OUTPUT       installer to write (default: DIR's name + \".run\", or\n"
-    "                  + \".exe\" with a Windows stub)\n"
+    "                  + \".exe\" with a Windows stub, in the current directory);\n"
+    "                  an existing OUTPUT inside DIR is left out of the installer\n"
     "  -j N            compress on N threads (default: all cores); the\n"
     "                  installer is the same for any N\n"
     "  --list          print an installer's title and records (name, size,\n"
     "                  stored bytes, CRC)\n"
-    "  --verify        decode every record of an installer and check its CRC\n"
+    "  --verify        check an installer's seal, decode every record and check\n"
+    "                  its CRC\n"
     "  --help          print this help\n"
     "  --version       print the version\n"
     "\n"
+    "Names and titles in listings and messages show control characters and bytes\n"
+    "that are not UTF-8 as \\xHH, and a backslash before x as \\x5c.\n"
+    "\n"
     "Files are stored as \\PATH\\BELOW\\DIR in byte order of those names, so the\n"
-    "same tree always gives the same installer. Limits: names of at most 40\n"
-    "characters, files under 2 GiB, no backslash inside a name. Symbolic links,\n"
-    "devices, sockets, fifos and empty directories cannot be stored: each is\n"
-    "reported and left out.\n";
+    "same tree always gives the same installer. Limits: stored names of at most\n"
+    "40 bytes, files of at most 2147483647 bytes (2 GiB - 1), no backslash or\n"
+    "control character inside a name. Symbolic links, devices, sockets, fifos\n"
+    "and empty directories cannot be stored: each is reported and left out.\n"
+    "An interrupted pack (INT, TERM, HUP) leaves no partial installer.\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 struct CommandLine {
   std::string title;
@@ -59,13 +71,19 @@ struct CommandLine {
   int threads = 0;
 };
 
+// Every message goes out escaped: it may hold any name found on disk.
+void Report(const std::string& message) {
+  std::fprintf(stderr, "zerith-pack: %s\n", EscapedName(message).c_str());
+}
+
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "zerith-pack: %s\n", message.c_str());
+  Report(message);
   return 1;
 }
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "zerith-pack: %s\nTry 'zerith-pack --help'.\n", message.c_str());
+  Report(message);
+  std::fputs("Try 'zerith-pack --help'.\n", stderr);
   return 2;
 }
 
@@ -83,7 +101,7 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
       return -1;
     }
     if (arg == "--version") {
-      std::printf("zerith-pack %s\n", ZERITH_VERSION);
+      std::printf("zerith-pack %s\n", ZerithVersion);
       return -1;
     }
     std::string text;
@@ -121,25 +139,47 @@ std::string BaseName(std::string path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The name the directory is known by: the last component given, or the real
+// one when that is "." or ".."; empty for the root.
+bool DirectoryName(const std::string& directory, std::string* name, std::string* error) {
+  *name = BaseName(directory);
+  if (*name != "." && *name != ".." && *name != "/") return true;
+  std::string resolved;
+  if (!ResolvePath(directory, &resolved, error)) return false;
+  *name = resolved == "/" ? "" : BaseName(resolved);
+  return true;
+}
+
 int Pack(const CommandLine& line) {
-  if (!IsDirectory(line.directory)) return Fail(line.directory + ": not a directory");
-  const std::string title = line.hasTitle ? line.title : BaseName(line.directory);
-  if (title.size() > size_t{TitleMaxLength})
-    return Fail("title is " + std::to_string(title.size()) + " characters, the limit is " +
-                std::to_string(TitleMaxLength));
-  InputList inputs;
   std::string error;
-  if (!CollectInputs(line.directory, &inputs, &error)) return Fail(error);
-  for (const std::string& skipped : inputs.skipped)
-    std::fprintf(stderr, "zerith-pack: %s\n", skipped.c_str());
+  if (!CheckDirectory(line.directory, &error)) return Fail(line.directory + ": " + error);
+  std::string name;
+  if (!DirectoryName(line.directory, &name, &error)) return Fail(line.directory + ": " + error);
+  if (name.empty() && line.output.empty())
+    return Fail(line.directory + ": the root directory has no name for the installer: give -o");
+  std::string title;
+  if (!TitleFromUtf8(line.hasTitle ? line.title : name, &title, &error)) return Fail(error);
+  if (title.size() > size_t{SealedTitleMaxLength})
+    return Fail("the title is " + std::to_string(title.size()) + " characters, the limit is " +
+                std::to_string(SealedTitleMaxLength));
+  std::vector<uint8_t> stub;
+  std::string stubPath = line.stub;
+  if (stubPath.empty() ? !LoadDefaultStub(&stub, &stubPath, &error)
+                       : !LoadStub(stubPath, &stub, &error))
+    return Fail(error);
+  // The stub decides the default name: a Windows program runs as .exe.
+  const std::string extension = IsWindowsProgram(stub) ? ".exe" : ".run";
+  const std::string output = line.output.empty() ? name + extension : line.output;
+  FileIdentity existing;
+  const bool replaces = IdentifyFile(output, &existing);
+  InputList inputs;
+  if (!CollectInputs(line.directory, replaces ? &existing : nullptr, &inputs, &error))
+    return Fail(error);
+  for (const std::string& skipped : inputs.skipped) Report(skipped);
   if (!inputs.errors.empty()) {
-    for (const std::string& e : inputs.errors) std::fprintf(stderr, "zerith-pack: %s\n", e.c_str());
+    for (const std::string& e : inputs.errors) Report(e);
     return Fail("nothing written");
   }
-  const std::string stubPath =
-      line.stub.empty() ? ExecutableDirectory() + "/zerith-stub" : line.stub;
-  std::vector<uint8_t> stub;
-  if (!LoadStub(stubPath, &stub, &error)) return Fail(error);
 
   PackOptions options;
   options.title = title;
@@ -147,19 +187,21 @@ int Pack(const CommandLine& line) {
                         ? line.threads
                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   options.progress = StandardErrorIsTerminal();
-  const std::string extension = IsWindowsProgram(stub) ? ".exe" : ".run";
-  const std::string output =
-      line.output.empty() ? BaseName(line.directory) + extension : line.output;
   const auto start = std::chrono::steady_clock::now();
   PackSummary summary;
   if (!WriteInstaller(stub, inputs.files, options, output, &summary, &error)) return Fail(error);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(
-      stderr, "zerith-pack: %s: %zu files, %llu bytes in, %llu bytes out (%.1f%%), %.2f s\n",
-      output.c_str(), inputs.files.size(), static_cast<unsigned long long>(summary.bytesIn),
-      static_cast<unsigned long long>(summary.bytesOut),
-      summary.bytesIn ? 100.0 * double(summary.bytesOut) / double(summary.bytesIn) : 0.0, seconds);
+  char figures[200];
+  std::snprintf(
+      figures, sizeof figures,
+      ": %zu files, %llu bytes in, payload %llu bytes (%.1f%% of the input), "
+      "installer %llu bytes, %.2f s",
+      inputs.files.size(), static_cast<unsigned long long>(summary.bytesIn),
+      static_cast<unsigned long long>(summary.payloadBytes),
+      summary.bytesIn ? 100.0 * double(summary.payloadBytes) / double(summary.bytesIn) : 0.0,
+      static_cast<unsigned long long>(summary.installerBytes), seconds);
+  Report(output + figures);
   return 0;
 }
 
