@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <string>
 
-// Prints the title, then one line per record: name, size, stored bytes, CRC.
-// Returns false with *error set on a malformed payload.
+// Prints the title, then one line per record: kind, permission bits, name,
+// size, stored bytes, CRC and a link's target. Returns false with *error set
+// on a malformed payload.
 bool ListInstaller(const std::string& path, std::FILE* out, std::string* error);
 // Decodes every chunk with the stub's decoder and checks every record's CRC
-// and size; prints one line per record. False with *error naming the first
+// and size, and what the stub checks of extended records: their extension
+// area, link targets, no data in a directory or link, and the record order
+// after a link; prints one line per record. False with *error naming the first
 // fault (all records are still checked).
 bool VerifyInstaller(const std::string& path, std::FILE* out, std::string* error);
