@@ -1,36 +1,41 @@
 #!/bin/bash
 # Extraction throughput of a realistic tree, side by side in one run:
-#   - ExtractAll in-process (bench/extract_driver.cc),
+#   - ExtractAll in-process (zerith-extract-driver, bench/extract_driver.cc),
 #   - the real stub (zerith-stub with the payload appended), run as a user
 #     would: the destination typed on standard input,
 #   - tar -xzf and unzip of the same tree,
 # and the stub's peak memory during the extraction (/usr/bin/time -v).
 #
 # The tree (about 100 MB in a few thousand files, text and binary) is cut
-# from the corpus in /work/shared/corpus, read in place.
+# from the corpus, read in place: $ZERITH_CORPUS_DIR, else the build's
+# ZERITH_CORPUS_DIR (by default ../shared/corpus beside the repository).
 #
 #   bench/extract-bench.sh [build-dir] [megabytes]
 #
-# The build directory gets a Release build (no sanitizers: figures from a
-# sanitized build mean nothing). Runs take the best of three.
+# The build directory (default build/bench, the bench preset's) gets a
+# Release build with the benchmarks when it has none yet (no sanitizers:
+# figures from a sanitized build mean nothing). Runs take the best of three.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" bench
-build=${1:-$here/build/extract-bench}
+build=${1:-$here/build/bench}
 megabytes=${2:-100}
-corpus=${ZERITH_CORPUS_DIR:-/work/shared/corpus}
 work=$(mktemp -d /tmp/zerith-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZERITH_TESTS=OFF \
-  >"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
-ninja -C "$build" zerith-stub zerith_pack zerith_flow >>"$work/build.log" 2>&1 ||
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZERITH_TESTS=OFF -DZERITH_BENCH=ON \
+    >"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
+fi
+cmake --build "$build" --target zerith-stub zerith-extract-driver >>"$work/build.log" 2>&1 ||
   { tail -20 "$work/build.log"; exit 1; }
-libs=""
-for lib in pack flow payload screen platform text; do libs="$libs $build/libzerith_$lib.a"; done
-c++ -O2 -std=c++20 -I"$here/src" -I"$here/tools" "$here/bench/extract_driver.cc" \
-  -Wl,--start-group $libs -Wl,--end-group -lpthread -o "$work/extract_driver"
+driver="$build/bench/zerith-extract-driver"
+corpus=${ZERITH_CORPUS_DIR:-$(sed -n 's/^ZERITH_CORPUS_DIR:PATH=//p' "$build/CMakeCache.txt")}
+if [ ! -d "$corpus" ]; then
+  echo "extract-bench: no corpus in '$corpus'; set ZERITH_CORPUS_DIR" >&2
+  exit 1
+fi
 
 # The tree: corpus files cut into pieces of 200 bytes to 256 KiB (log-uniform),
 # spread over nested directories with DOS names; fixed seed.
@@ -64,7 +69,7 @@ PY
 bytes=$(find "$work/tree" -type f -printf "%s\n" | awk "{ s += \$1 } END { print s }")
 
 echo "packing..."
-"$work/extract_driver" pack "$work/tree" "$work/payload.bin"
+"$driver" pack "$work/tree" "$work/payload.bin"
 cat "$build/zerith-stub" "$work/payload.bin" > "$work/installer"
 chmod +x "$work/installer"
 head -c 80 "$work/payload.bin" > "$work/title.bin"
@@ -76,7 +81,7 @@ best() { sort -n | head -1; }
 seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc; }
 fresh() { rm -rf "$work/out"; mkdir "$work/out"; sync; }
 
-inprocess=$(for i in 1 2 3; do fresh; "$work/extract_driver" extract "$work/payload.bin" "$work/out"; done | best)
+inprocess=$(for i in 1 2 3; do fresh; "$driver" extract "$work/payload.bin" "$work/out"; done | best)
 cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
     <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
   { echo "in-process extraction differs from the tree" >&2; exit 1; }

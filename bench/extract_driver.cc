@@ -2,8 +2,8 @@
 // with the packer's encoder, and extracts a payload in-process with
 // ExtractAll, timing the extraction alone.
 //
-//   extract_driver pack <tree> <payload>
-//   extract_driver extract <payload> <destination>   prints seconds
+//   zerith-extract-driver pack <tree> <payload>
+//   zerith-extract-driver extract <payload> <destination>   prints seconds
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -34,7 +34,9 @@ std::string ReadAll(const fs::path& path) {
 }
 
 std::string Le16(uint16_t v) {
-  return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+  uint8_t bytes[2];
+  WriteLe16(bytes, v);
+  return std::string(reinterpret_cast<char*>(bytes), 2);
 }
 
 // One record: header, the file in chunks of ChunkDataMax, the end mark.
@@ -110,6 +112,7 @@ int Extract(const char* payload, const std::string& destination) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "pack") == 0) return Pack(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "extract") == 0) return Extract(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: extract_driver pack <tree> <payload> | extract <payload> <dest>\n");
+  std::fprintf(stderr,
+               "usage: zerith-extract-driver pack <tree> <payload> | extract <payload> <dest>\n");
   return 2;
 }

@@ -2,17 +2,24 @@
 # Packing speed and size of zerith-pack against the common compressors, on the
 # same files. Usage: bench/pack-bench.sh [--quick] [BUILD_DIR] [CORPUS_DIR]
 # --quick runs only zerith-pack on one thread and lz4 -12, side by side.
-# BUILD_DIR holds zerith-pack and zerith-stub (a Release build); CORPUS_DIR is
+# BUILD_DIR holds zerith-pack and zerith-stub (a Release build; default
+# build/bench, the bench preset's). CORPUS_DIR (default: the build's
+# ZERITH_CORPUS_DIR, normally ../shared/corpus beside the repository) is
 # packed whole, and every regular file in it is fed to the other tools one by
 # one. The compressors run on one thread; zerith-pack on one and on all.
 # Last, the packer's peak memory on all cores for one file at the size limit,
 # 2 GiB - 1 bytes: sparse, and (without --quick) incompressible, which takes
 # 2 GB of disk in the temporary directory (/usr/bin/time, Debian's "time").
 set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
 quick=0
 if [ "${1:-}" = --quick ]; then quick=1; shift; fi
-build=${1:-build/pack-rel}
-corpus=${2:-/work/shared/corpus}
+build=${1:-$here/build/bench}
+corpus=${2:-$(sed -n 's/^ZERITH_CORPUS_DIR:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null)}
+if [ ! -x "$build/zerith-pack" ] || [ ! -d "$corpus" ]; then
+  echo "pack-bench: need zerith-pack in '$build' and a corpus in '$corpus'" >&2
+  exit 1
+fi
 work=$(mktemp -d /tmp/pack-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT INT TERM
 

@@ -9,6 +9,7 @@
 #include "payload/format.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/io_result.h"
 #include "platform/process.h"
 #include "platform/video.h"
 #include "screen/status_line.h"

@@ -1,6 +1,7 @@
 #include "extract/probe.h"
 
 #include "platform/files.h"
+#include "platform/io_result.h"
 #include "text/text_helpers.h"
 
 int16_t ProbeDirectory(ShortText path) {

@@ -8,6 +8,7 @@
 #include "flow/installer.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/io_result.h"
 #include "screen/closing_screen.h"
 #include "screen/destination_screen.h"
 #include "screen/layout.h"

@@ -7,6 +7,7 @@
 #include "payload/format.h"
 #include "payload/payload_offset.h"
 #include "platform/console.h"
+#include "platform/io_result.h"
 #include "platform/process.h"
 #include "platform/random.h"
 #include "screen/product_title.h"

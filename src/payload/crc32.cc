@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "payload/little_endian.h"
+
 namespace {
 
 constexpr uint32_t ReflectedPolynomial = 0xEDB88320;
@@ -31,10 +33,6 @@ constexpr CrcTables MakeTables() {
 constexpr CrcTables Tables = MakeTables();
 static_assert(Tables[0][1] == 0x77073096 && Tables[0][255] == 0x2D02EF8D);
 
-inline uint32_t Load32(const uint8_t* p) {
-  return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 inline uint32_t UpdateByte(uint32_t crc, uint8_t byte) {
   return (crc >> 8) ^ Tables[0][(crc ^ byte) & 0xFF];
 }
@@ -42,10 +40,10 @@ inline uint32_t UpdateByte(uint32_t crc, uint8_t byte) {
 // Table 15 - i takes byte i of the step; the first four bytes are combined
 // with the running CRC.
 inline uint32_t UpdateSixteen(uint32_t crc, const uint8_t* p) {
-  uint32_t w0 = crc ^ Load32(p);
-  uint32_t w1 = Load32(p + 4);
-  uint32_t w2 = Load32(p + 8);
-  uint32_t w3 = Load32(p + 12);
+  uint32_t w0 = crc ^ ReadLe32(p);
+  uint32_t w1 = ReadLe32(p + 4);
+  uint32_t w2 = ReadLe32(p + 8);
+  uint32_t w3 = ReadLe32(p + 12);
   return Tables[15][w0 & 0xFF] ^ Tables[14][(w0 >> 8) & 0xFF] ^ Tables[13][(w0 >> 16) & 0xFF] ^
          Tables[12][w0 >> 24] ^ Tables[11][w1 & 0xFF] ^ Tables[10][(w1 >> 8) & 0xFF] ^
          Tables[9][(w1 >> 16) & 0xFF] ^ Tables[8][w1 >> 24] ^ Tables[7][w2 & 0xFF] ^

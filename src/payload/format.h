@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "payload/little_endian.h"
 #include "text/short_text.h"
 
 constexpr int TitleBlockSize = 80;
@@ -48,11 +49,6 @@ ShortText ParseTitleBlock(const uint8_t (&block)[TitleBlockSize]);
 void FormatTitleBlock(const ShortText& scrambledTitle, uint8_t (&block)[TitleBlockSize]);
 RecordHeader ParseRecordHeader(const uint8_t (&bytes)[RecordHeaderSize]);
 void FormatRecordHeader(const RecordHeader& header, uint8_t (&bytes)[RecordHeaderSize]);
-
-uint16_t ReadLe16(const uint8_t* p);
-uint32_t ReadLe32(const uint8_t* p);
-void WriteLe16(uint8_t* p, uint16_t v);
-void WriteLe32(uint8_t* p, uint32_t v);
 
 // XORs every byte with the key stream drawn from RandomBelow(128) | 128,
 // starting from TextScrambleSeed; the generator state is restored. The same

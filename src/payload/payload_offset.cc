@@ -1,5 +1,7 @@
 #include "payload/payload_offset.h"
 
+#include "payload/little_endian.h"
+
 namespace {
 
 // Patched after linking by zerith-stamp; volatile so the compiler keeps the
@@ -15,6 +17,7 @@ const volatile PayloadStamp TheStamp = {
 }  // namespace
 
 uint32_t PayloadOffset() {
-  return uint32_t{TheStamp.offset[0]} | uint32_t{TheStamp.offset[1]} << 8 |
-         uint32_t{TheStamp.offset[2]} << 16 | uint32_t{TheStamp.offset[3]} << 24;
+  uint8_t offset[4];
+  for (int i = 0; i < 4; ++i) offset[i] = TheStamp.offset[i];
+  return ReadLe32(offset);
 }

@@ -9,13 +9,7 @@ TimeOfDay LocalTimeOfDay() {
   time_t seconds = now.tv_sec;
   tm local{};
   localtime_r(&seconds, &local);
-  TimeOfDay t;
-  t.hour = static_cast<uint8_t>(local.tm_hour);
-  t.minute = static_cast<uint8_t>(local.tm_min);
-  // A leap second shows as 60 on some systems; DOS clocks stop at 59.
-  t.second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-  t.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
-  return t;
+  return TimeOfDayOf(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec);
 }
 
 uint64_t MonotonicMicroseconds() {

@@ -7,6 +7,9 @@ struct TimeOfDay {
   uint8_t hour, minute, second, hundredths;
 };
 
+// The time of day as DOS keeps it, from the host's broken-down local time: a
+// leap second shows as 59, the fraction as whole hundredths.
+TimeOfDay TimeOfDayOf(int hour, int minute, int second, long nanoseconds);
 TimeOfDay LocalTimeOfDay();
 uint64_t MonotonicMicroseconds();
 void SleepMicroseconds(uint32_t microseconds);

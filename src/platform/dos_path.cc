@@ -1,6 +1,6 @@
 #include "platform/dos_path.h"
 
-#include "platform/files.h"
+#include "platform/io_result.h"
 
 namespace {
 

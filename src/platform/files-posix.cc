@@ -8,6 +8,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -163,23 +164,15 @@ uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count) {
 
 uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
   if (!CheckOpen(file)) return 0;
-  size_t wanted = static_cast<size_t>(count) * RecordSize(file);
-  size_t done = 0;
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  while (done < wanted) {
-    ssize_t n = write(file.handle, bytes + done, wanted - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) {
+  const size_t wanted = static_cast<size_t>(count) * RecordSize(file);
+  const size_t done = WriteAll(file.handle, buffer, wanted);
+  if (done < wanted) {
+    if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
       // A full disk (or the file size limit) is a short count for the
       // caller to notice, as on DOS; no code is pending.
       lastHostError = errno;
-      break;
     } else {
       FailWithErrno(nullptr);
-      break;
     }
   }
   return static_cast<uint16_t>(done / RecordSize(file));

@@ -1,21 +1,12 @@
-// Record-based file operations on DOS paths with a pending I/O result code,
-// as the installer's runtime layer offers them.
+// Record-based file operations on DOS paths, as the installer's runtime layer
+// offers them. A failing operation sets the pending I/O result code
+// (platform/io_result.h).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/io_result.h"
 #include "text/short_text.h"
-
-// I/O result codes this system relies on.
-constexpr uint16_t IoFileNotFound = 2;
-constexpr uint16_t IoPathNotFound = 3;
-constexpr uint16_t IoTooManyOpenFiles = 4;
-constexpr uint16_t IoAccessDenied = 5;
-constexpr uint16_t IoDiskReadError = 100;   // read past the end of a file
-constexpr uint16_t IoDiskWriteError = 101;  // the disk is full
-constexpr uint16_t IoFileNotOpen = 103;
-constexpr uint16_t IoWriteProtected = 150;
-constexpr uint16_t IoGeneralFailure = 162;
 
 struct DosFile {
   int handle = -1;          // host descriptor; -1 when not open
@@ -33,12 +24,6 @@ bool AtEndOfFile(DosFile& file);
 void CloseFile(DosFile& file);
 void CreateDir(const ShortText& path);
 
-// The pending code; it becomes 0.
-uint16_t TakeIoResult();
-// Nothing when no code is pending, else the stop with that code.
-void StopOnIoError();
-// Sets the pending code (for the platform's own operations).
-void SetIoResult(uint16_t code);
 // The host's errno behind the last failing file operation (or a full disk),
 // for diagnostics; 0 before any.
 int LastHostError();

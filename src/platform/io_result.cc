@@ -1,4 +1,5 @@
-#include "platform/files.h"
+#include "platform/io_result.h"
+
 #include "platform/process.h"
 
 namespace {

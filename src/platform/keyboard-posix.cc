@@ -30,6 +30,18 @@ struct Keyboard {
 
 Keyboard keyboard;
 
+// Keys typed while the terminal is too small to show the screens, to be
+// applied in order once it has grown.
+constexpr int HeldKeysMax = 256;
+
+struct HeldKeys {
+  DecodedKey keys[HeldKeysMax];
+  int count = 0;
+  int next = 0;  // the first not yet given
+};
+
+HeldKeys held;
+
 void EnterRawMode() {
   if (!keyboard.isTerminal || keyboard.rawMode) return;
   if (tcgetattr(keyboard.fd, &keyboard.saved) != 0) return;
@@ -96,6 +108,34 @@ DecodedKey NextKey() {
   }
 }
 
+// The next key the run may act on. While the terminal is too small the user
+// cannot see what a key would do, so keys wait; Escape still acts at once (it
+// ends the run wherever it comes, so the keys before it go with it).
+DecodedKey NextShownKey() {
+  for (;;) {
+    PresentScreen();
+    bool tooSmall = TerminalTooSmallNow();
+    if (!tooSmall && held.next < held.count) return held.keys[held.next++];
+    if (held.next > 0) {
+      // Keys still held go to the front, so later ones have room behind them.
+      held.count -= held.next;
+      std::memmove(held.keys, held.keys + held.next, held.count * sizeof held.keys[0]);
+      held.next = 0;
+    }
+    if (keyboard.pendingCount == 0 && !keyboard.endOfInput) {
+      ReadMore(-1);  // bytes, or a signal such as a resize: look again
+      continue;
+    }
+    DecodedKey key = NextKey();
+    if (!tooSmall) return key;
+    if (!key.extended && key.code == 27) {
+      held.count = held.next = 0;
+      return key;
+    }
+    if (held.count < HeldKeysMax) held.keys[held.count++] = key;
+  }
+}
+
 }  // namespace
 
 void StartKeyboard(int inputFd) {
@@ -105,6 +145,7 @@ void StartKeyboard(int inputFd) {
   keyboard.pendingCount = 0;
   keyboard.endOfInput = false;
   keyboard.pendingScan = -1;
+  held.count = held.next = 0;
   EnterRawMode();
 }
 
@@ -124,8 +165,7 @@ uint8_t ReadKeyRaw() {
     return scan;
   }
   if (keyboard.fd < 0) return 27;
-  PresentScreen();
-  DecodedKey key = NextKey();
+  DecodedKey key = NextShownKey();
   if (!key.extended) return key.code;
   keyboard.pendingScan = key.code;
   return 0;
@@ -134,6 +174,7 @@ uint8_t ReadKeyRaw() {
 void FlushKeyboard() {
   keyboard.pendingCount = 0;
   keyboard.pendingScan = -1;
+  held.count = held.next = 0;
   // Only a terminal has a type-ahead buffer to empty; a pipe's later bytes
   // are input still to come, not keys already typed.
   if (keyboard.isTerminal) tcflush(keyboard.fd, TCIFLUSH);

@@ -6,12 +6,16 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/video.h"
+#include "platform/write_all.h"
 
 namespace {
 
 // The code location the stop names. There is no meaningful segment and
 // offset on this host, so one fixed location stands for every stop.
 constexpr char StopLocation[] = "0000:0000";
+
+// A run that cannot start on this terminal.
+constexpr int CannotShowScreensExitCode = 2;
 
 volatile sig_atomic_t breakPending = 0;
 void (*exitHook)(int exitCode) = nullptr;
@@ -58,15 +62,6 @@ void RestoreTerminal() {
   exit(code);
 }
 
-void WriteAll(const char* bytes, int count) {
-  while (count > 0) {
-    ssize_t n = write(1, bytes, count);
-    if (n <= 0) return;
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
-}
-
 // "Runtime error NNN at XXXX:XXXX." and a line end.
 int FormatStopMessage(uint16_t code, char* out) {
   const char prefix[] = "Runtime error ";
@@ -88,6 +83,11 @@ int FormatStopMessage(uint16_t code, char* out) {
 }  // namespace
 
 void PlatformStart() {
+  // Before the terminal is touched: one line beats a picture nobody sees.
+  if (!TerminalCanShowScreens(0, 1)) {
+    ReportScreensCannotShow(2);
+    End(CannotShowScreensExitCode);
+  }
   Handle(SIGINT, OnBreak);
   Handle(SIGTERM, OnTerminate);
   Handle(SIGHUP, OnTerminate);
@@ -112,7 +112,7 @@ void StopWithRuntimeError(uint16_t code) {
   // The message comes after the last picture and below it.
   RestoreTerminal();
   char message[64];
-  WriteAll(message, FormatStopMessage(code, message));
+  WriteAll(1, message, FormatStopMessage(code, message));
   End(code);
 }
 

@@ -1,14 +1,14 @@
 #include "platform/random.h"
 
-#include "platform/clock.h"
-
 uint32_t RandomSeed = 0;
 
+uint32_t SeedOfTime(const TimeOfDay& t) {
+  return (static_cast<uint32_t>(t.second) << 24) | (static_cast<uint32_t>(t.hundredths) << 16) |
+         (static_cast<uint32_t>(t.hour) << 8) | t.minute;
+}
+
 void SeedFromClock() {
-  TimeOfDay t = LocalTimeOfDay();
-  RandomSeed = (static_cast<uint32_t>(t.second) << 24) |
-               (static_cast<uint32_t>(t.hundredths) << 16) | (static_cast<uint32_t>(t.hour) << 8) |
-               t.minute;
+  RandomSeed = SeedOfTime(LocalTimeOfDay());
 }
 
 uint16_t RandomBelow(uint16_t n) {

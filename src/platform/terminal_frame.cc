@@ -8,6 +8,12 @@ namespace {
 // three bits swapped for the foreground and the background.
 constexpr uint8_t AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Light grey on black: blank cells, and the colours of the message.
+constexpr uint8_t BlankAttribute = 7;
+
+constexpr char LineDrawingSet[] = "\x1b(0";
+constexpr char OrdinarySet[] = "\x1b(B";
+
 int AppendText(char* out, const char* text) {
   int n = static_cast<int>(std::strlen(text));
   std::memcpy(out, text, n);
@@ -48,6 +54,14 @@ bool CellChanged(const uint8_t* memory, const ShownFrame& shown, int offset) {
          memory[offset + 1] != shown.cells[offset + 1];
 }
 
+// A blank means the same in both sets, so it never switches.
+int AppendCharsetSwitch(const TerminalGlyph& glyph, ShownFrame& shown, char* out) {
+  bool blank = glyph.length == 1 && glyph.bytes[0] == ' ';
+  if (blank || glyph.lineDrawing == shown.lineDrawing) return 0;
+  shown.lineDrawing = glyph.lineDrawing;
+  return AppendText(out, glyph.lineDrawing ? LineDrawingSet : OrdinarySet);
+}
+
 int AppendCell(const uint8_t* memory, int column, int row, ShownFrame& shown, char* out) {
   int offset = row * ScreenRowBytes + column * 2;
   int n = 0;
@@ -59,7 +73,10 @@ int AppendCell(const uint8_t* memory, int column, int row, ShownFrame& shown, ch
     n += AttributeSgr(attribute, out + n);
     shown.attribute = attribute;
   }
-  n += Cp437ToUtf8(memory[offset], out + n);
+  TerminalGlyph glyph = GlyphOf(memory[offset], shown.charset);
+  n += AppendCharsetSwitch(glyph, shown, out + n);
+  std::memcpy(out + n, glyph.bytes, glyph.length);
+  n += glyph.length;
   shown.cursorRow = row;
   shown.cursorColumn = column + 1;
   return n;
@@ -73,6 +90,12 @@ int AppendChangedCells(const uint8_t* memory, TerminalSize size, ShownFrame& sho
         n += AppendCell(memory, column, row, shown, out + n);
       }
     }
+  }
+  // Between frames the terminal is in its ordinary set, so an ending at any
+  // moment leaves it readable.
+  if (shown.lineDrawing) {
+    n += AppendText(out + n, OrdinarySet);
+    shown.lineDrawing = false;
   }
   return n;
 }
@@ -107,7 +130,34 @@ int AppendCursor(FrameCursor cursor, TerminalSize size, ShownFrame& shown, char*
   return n;
 }
 
+int AppendHideCursor(ShownFrame& shown, char* out) {
+  if (!shown.cursorShown) return 0;
+  shown.cursorShown = false;
+  return AppendText(out, "\x1b[?25l");
+}
+
+bool BlankCell(const uint8_t* cell) {
+  bool blankGlyph = cell[0] == ' ' || cell[0] == 0 || cell[0] == 255;
+  return blankGlyph && (cell[1] & 0x70) == 0;
+}
+
+int MessageTop(TerminalSize size) {
+  constexpr int MessageLines = 3;
+  return size.rows > MessageLines ? (size.rows - MessageLines) / 2 + 1 : 1;
+}
+
+int AppendSize(char* out, int columns, int rows) {
+  int n = AppendNumber(out, columns);
+  out[n++] = 'x';
+  n += AppendNumber(out + n, rows);
+  return n;
+}
+
 }  // namespace
+
+bool TerminalTooSmall(TerminalSize size) {
+  return size.columns < MinimumColumns || size.rows < MinimumRows;
+}
 
 int AttributeSgr(uint8_t attribute, char* out) {
   int n = AppendText(out, "\x1b[0;");
@@ -125,18 +175,13 @@ int RenderFrame(const uint8_t* memory, FrameCursor cursor, TerminalSize size, Sh
                 char* out) {
   int n = 0;
   bool cellsChanged = AnyCellChanged(memory, size, shown);
-  bool cursorWanted = CursorVisible(cursor, size);
   // The cursor stays hidden while cells are drawn, so it does not run along.
-  if (shown.cursorShown && (cellsChanged || !cursorWanted)) {
-    n += AppendText(out + n, "\x1b[?25l");
-    shown.cursorShown = false;
-  }
+  if (cellsChanged || !CursorVisible(cursor, size)) n += AppendHideCursor(shown, out + n);
   if (!shown.valid) {
-    // Default colours for the erase, so cells beyond 80x25 are plain blanks.
-    n += AppendText(out + n, "\x1b[0m\x1b[H\x1b[2J");
+    // Whatever the terminal held, every cell is drawn from a known state.
     shown.attribute = -1;
-    shown.cursorColumn = 0;
-    shown.cursorRow = 0;
+    shown.cursorColumn = -1;
+    shown.cursorRow = -1;
   }
   if (cellsChanged) n += AppendChangedCells(memory, size, shown, out + n);
   n += AppendCursor(cursor, size, shown, out + n);
@@ -145,13 +190,92 @@ int RenderFrame(const uint8_t* memory, FrameCursor cursor, TerminalSize size, Sh
   return n;
 }
 
-int RenderStopSequence(TerminalSize size, char* out) {
+int RenderBlackout(TerminalSize size, bool aroundPicture, int* row, ShownFrame& shown, char* out,
+                   int capacity) {
+  int n = 0;
+  if (*row == 0) {
+    n += AppendHideCursor(shown, out);
+    n += AttributeSgr(BlankAttribute, out + n);
+    n += AppendText(out + n, "\x1b[H\x1b[2J");
+    shown.attribute = BlankAttribute;
+  }
+  shown.valid = false;
+  shown.cursorColumn = -1;
+  shown.cursorRow = -1;
+  while (*row < size.rows) {
+    int first = aroundPicture && *row < ScreenRows ? ScreenColumns : 0;
+    int blanks = size.columns - first;
+    if (blanks > 0 && n + CursorMoveLongMax + blanks > capacity) {
+      if (n > 0) break;
+      blanks = capacity - CursorMoveLongMax;  // no real terminal is that wide
+    }
+    if (blanks > 0) {
+      n += AppendCursorMove(out + n, first, *row);
+      std::memset(out + n, ' ', blanks);
+      n += blanks;
+    }
+    ++*row;
+  }
+  return n;
+}
+
+int RenderTooSmallMessage(TerminalSize size, ShownFrame& shown, char* out) {
+  char sizeLine[48] = "This terminal is ";
+  int length = static_cast<int>(std::strlen(sizeLine));
+  length += AppendSize(sizeLine + length, size.columns, size.rows);
+  sizeLine[length++] = '.';
+  sizeLine[length] = '\0';
+  char neededLine[48] = "The installer needs at least ";
+  length = static_cast<int>(std::strlen(neededLine));
+  length += AppendSize(neededLine + length, MinimumColumns, MinimumRows);
+  neededLine[length++] = '.';
+  neededLine[length] = '\0';
+  const char* lines[] = {sizeLine, neededLine, "Make it larger, or press Escape to quit."};
+
+  int n = 0;
+  if (shown.attribute != BlankAttribute) {
+    n += AttributeSgr(BlankAttribute, out);
+    shown.attribute = BlankAttribute;
+  }
+  int row = MessageTop(size);
+  for (const char* line : lines) {
+    if (row > size.rows) break;
+    int width = static_cast<int>(std::strlen(line));
+    if (width > size.columns) width = size.columns;
+    n += AppendCursorMove(out + n, (size.columns - width) / 2, row - 1);
+    std::memcpy(out + n, line, width);
+    n += width;
+    ++row;
+  }
+  shown.cursorColumn = -1;
+  shown.cursorRow = -1;
+  return n;
+}
+
+int TooSmallMessageBottom(TerminalSize size) {
+  int bottom = MessageTop(size) + 2;
+  return bottom < size.rows ? bottom : size.rows;
+}
+
+int TextRows(const uint8_t* cells, TerminalSize size) {
+  for (int row = VisibleRows(size); row > 0; --row) {
+    const uint8_t* line = cells + (row - 1) * ScreenRowBytes;
+    for (int column = 0; column < VisibleColumns(size); ++column) {
+      if (!BlankCell(line + 2 * column)) return row;
+    }
+  }
+  return 0;
+}
+
+int RenderStopSequence(int textRows, TerminalSize size, char* out) {
+  // The ordinary set as well, in case a frame was cut short.
   int n = AppendText(out, "\x1b[0m");
-  if (size.rows > ScreenRows) {
-    n += AppendCursorMove(out + n, 0, ScreenRows);
+  n += AppendText(out + n, OrdinarySet);
+  if (textRows < size.rows) {
+    n += AppendCursorMove(out + n, 0, textRows);
   } else {
-    // The screen fills the terminal: from its last line, a line end scrolls
-    // one line up so the prompt comes below the drawn screen.
+    // The picture reaches the terminal's last row: from there a line end
+    // scrolls it up by one so the prompt comes below it.
     n += AppendCursorMove(out + n, 0, size.rows - 1);
     n += AppendText(out + n, "\r\n");
   }

@@ -1,14 +1,17 @@
 // The presenter: shows the text memory on a terminal's main screen (never the
 // alternate screen, so the last picture stays when the program ends).
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/terminal_frame.h"
 #include "platform/video.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -19,6 +22,8 @@ struct Presenter {
   int fd = -1;  // -1: not started, nothing is sent
   TerminalSize size;
   ShownFrame shown;
+  // The terminal is too small and shows the message instead of the picture.
+  bool messageShown = false;
   bool everPresented = false;
   bool writtenSinceStart = false;
   uint64_t lastPresentTime = 0;
@@ -44,30 +49,62 @@ TerminalSize QueryTerminalSize(int fd) {
   return size;
 }
 
-// Partial writes are resumed; a full non-blocking descriptor is waited for.
-// Other errors (the terminal went away) drop the rest of the frame.
-void WriteAll(int fd, const char* bytes, int count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n > 0) {
-      bytes += n;
-      count -= static_cast<int>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-    } else {
-      return;
-    }
-  }
+int ShownTextRows() {
+  if (presenter.messageShown) return TooSmallMessageBottom(presenter.size);
+  return TextRows(presenter.shown.cells, presenter.size);
 }
 
 void UpdateSignalReset() {
   signalResetLength = 0;
-  int n = RenderStopSequence(presenter.size, signalReset);
+  int n = RenderStopSequence(ShownTextRows(), presenter.size, signalReset);
   signalResetFd = presenter.fd;
   signalResetLength = n;
+}
+
+// The whole terminal black, in as many writes as its size needs.
+void Blackout(bool aroundPicture) {
+  int row = 0;
+  do {
+    int n = RenderBlackout(presenter.size, aroundPicture, &row, presenter.shown, presenter.frame,
+                           FrameBytesMax);
+    WriteAll(presenter.fd, presenter.frame, n);
+  } while (row < presenter.size.rows);
+}
+
+void ShowTooSmallMessage() {
+  Blackout(false);
+  WriteAll(presenter.fd, presenter.frame,
+           RenderTooSmallMessage(presenter.size, presenter.shown, presenter.frame));
+  presenter.messageShown = true;
+}
+
+void ShowPicture() {
+  if (!presenter.shown.valid) Blackout(true);
+  FrameCursor cursor{HardwareCursorColumn(), HardwareCursorRow(), HardwareCursorHidden()};
+  int n = RenderFrame(ScreenMemory, cursor, presenter.size, presenter.shown, presenter.frame);
+  WriteAll(presenter.fd, presenter.frame, n);
+  presenter.messageShown = false;
+}
+
+// A terminal too small for the screens shows the message, except at the
+// ending: then the last picture is left as far as it fits, with the
+// prompt below it.
+void Present(bool ending) {
+  if (presenter.fd < 0) return;
+  if (resized) {
+    resized = 0;
+    presenter.size = QueryTerminalSize(presenter.fd);
+    presenter.shown.valid = false;
+    presenter.messageShown = false;
+  }
+  if (TerminalTooSmall(presenter.size) && !ending) {
+    if (!presenter.messageShown) ShowTooSmallMessage();
+  } else {
+    ShowPicture();
+  }
+  presenter.everPresented = true;
+  presenter.lastPresentTime = MonotonicMicroseconds();
+  UpdateSignalReset();
 }
 
 }  // namespace
@@ -76,6 +113,8 @@ void StartPresenter(int outputFd) {
   presenter.fd = outputFd;
   presenter.size = QueryTerminalSize(outputFd);
   presenter.shown = ShownFrame{};
+  presenter.shown.charset = CharsetOfEnvironment();
+  presenter.messageShown = false;
   presenter.everPresented = false;
   presenter.writtenSinceStart = false;
   presenter.lastPresentTime = 0;
@@ -91,25 +130,18 @@ void NoteScreenWritten() {
 }
 
 void PresentScreen() {
-  if (presenter.fd < 0) return;
-  if (resized) {
-    resized = 0;
-    presenter.size = QueryTerminalSize(presenter.fd);
-    presenter.shown.valid = false;
-  }
-  FrameCursor cursor{HardwareCursorColumn(), HardwareCursorRow(), HardwareCursorHidden()};
-  int n = RenderFrame(ScreenMemory, cursor, presenter.size, presenter.shown, presenter.frame);
-  WriteAll(presenter.fd, presenter.frame, n);
-  presenter.everPresented = true;
-  presenter.lastPresentTime = MonotonicMicroseconds();
-  UpdateSignalReset();
+  Present(false);
+}
+
+bool TerminalTooSmallNow() {
+  return presenter.fd >= 0 && presenter.messageShown;
 }
 
 void StopPresenter() {
   if (presenter.fd < 0) return;
   if (presenter.everPresented || presenter.writtenSinceStart) {
-    PresentScreen();
-    int n = RenderStopSequence(presenter.size, presenter.frame);
+    Present(true);
+    int n = RenderStopSequence(ShownTextRows(), presenter.size, presenter.frame);
     WriteAll(presenter.fd, presenter.frame, n);
   }
   signalResetLength = 0;
@@ -122,8 +154,24 @@ void NoteTerminalResized() {
 
 void ResetTerminalAfterSignal() {
   int n = signalResetLength;
-  if (n > 0) {
-    ssize_t ignored = write(signalResetFd, signalReset, n);
-    (void)ignored;
+  if (n > 0) WriteAll(signalResetFd, signalReset, n);
+}
+
+bool TerminalCanShowScreens(int inputFd, int outputFd) {
+  if (isatty(outputFd) == 1) {
+    const char* term = getenv("TERM");
+    return term == nullptr || strcmp(term, "dumb") != 0;
   }
+  // Keys from a person and the picture elsewhere: nobody sees what the keys
+  // do. Two pipes are a script, which needs no picture.
+  return isatty(inputFd) != 1;
+}
+
+void ReportScreensCannotShow(int errorFd) {
+  const char* name = program_invocation_short_name;
+  const char line[] =
+      ": this terminal cannot show the installer's screens; use --target DIR to install without "
+      "them\n";
+  WriteAll(errorFd, name, static_cast<int>(strlen(name)));
+  WriteAll(errorFd, line, static_cast<int>(sizeof line - 1));
 }

@@ -38,12 +38,18 @@ bool HardwareCursorHidden();
 // times a second while writes go on.
 void NoteScreenWritten();
 // Shows the text memory and cursor on the terminal now (only the changes after
-// the first frame). Does nothing until the presenter is started.
+// the first frame). Does nothing until the presenter is started. A terminal
+// smaller than 80x24 shows a message saying so instead, until it grows.
 void PresentScreen();
+// The last present showed that message: the picture is not on the terminal,
+// so keys wait.
+bool TerminalTooSmallNow();
 // Starts and stops the presenter on an output descriptor (standard output in
-// the stub). Stopping presents a last time if anything was ever shown or
-// changed, puts the terminal cursor below the drawn screen, shows it and
-// resets the colours.
+// the stub); the terminal's character set comes from the locale. Stopping
+// presents a last time (as much of the picture as fits, whatever the size)
+// if anything was ever shown or changed, puts the terminal cursor at the
+// start of the line below the picture's last text line, shows it and resets
+// the colours.
 void StartPresenter(int outputFd);
 void StopPresenter();
 
@@ -53,3 +59,10 @@ void NoteTerminalResized();
 // Shows the cursor, resets the colours and puts the cursor below the drawn
 // screen, without presenting; nothing when nothing was ever presented.
 void ResetTerminalAfterSignal();
+
+// Whether the terminal can show the screens: not one that calls itself
+// "dumb", and not output going elsewhere while keys come from a terminal.
+// Input and output both pipes is a script's run, which can.
+bool TerminalCanShowScreens(int inputFd, int outputFd);
+// One line on errorFd: the screens cannot be shown here, and what to use.
+void ReportScreensCannotShow(int errorFd);

@@ -40,7 +40,7 @@ std::vector<StoredFile> SampleFiles() {
 class InstallerTest : public TempDirTest {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     for (const StoredFile& f : SampleFiles()) {
       ASSERT_TRUE(WriteWholeFile(PathOf("tree/") + f.path, f.bytes));
     }

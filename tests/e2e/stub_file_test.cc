@@ -7,37 +7,28 @@
 #include <iterator>
 #include <vector>
 
+#include "payload/little_endian.h"
 #include "payload/payload_stamp.h"
 
 namespace {
 
-std::vector<unsigned char> ReadStub() {
+std::vector<uint8_t> ReadStub() {
   std::ifstream in(ZERITH_STUB_PATH, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TEST(StubFile, PayloadOffsetIsItsOwnSize) {
-  const std::vector<unsigned char> stub = ReadStub();
+  const std::vector<uint8_t> stub = ReadStub();
   ASSERT_GT(stub.size(), 1000u);
-  int markers = 0;
-  size_t at = 0;
-  for (size_t i = 0; i + PayloadStampMarkerLength + 4 <= stub.size(); ++i) {
-    if (std::memcmp(&stub[i], PayloadStampMarker, PayloadStampMarkerLength) == 0) {
-      ++markers;
-      at = i + PayloadStampMarkerLength;
-    }
-  }
-  ASSERT_EQ(1, markers);
-  const uint32_t offset =
-      stub[at] | stub[at + 1] << 8 | stub[at + 2] << 16 | static_cast<uint32_t>(stub[at + 3]) << 24;
-  EXPECT_EQ(stub.size(), offset);
+  ASSERT_EQ(1, CountPayloadStamps(stub.data(), stub.size()));
+  EXPECT_EQ(stub.size(), ReadLe32(stub.data() + FindPayloadStamp(stub.data(), stub.size())));
 }
 
 TEST(StubFile, IsStaticWithoutSanitizers) {
 #ifdef ZERITH_SANITIZED
   GTEST_SKIP() << "sanitizer builds link the stub dynamically";
 #else
-  const std::vector<unsigned char> stub = ReadStub();
+  const std::vector<uint8_t> stub = ReadStub();
   ASSERT_GE(stub.size(), sizeof(Elf64_Ehdr));
   Elf64_Ehdr header;
   std::memcpy(&header, stub.data(), sizeof header);

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "screen/screen_model.h"
+#include "support/sample_data.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -159,7 +160,7 @@ int OpenDescriptors() {
 class ExtractTest : public TempDirTest {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     InitScreenModel();
     ClearScreen();
     ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0777));
@@ -420,20 +421,17 @@ TEST(ProgressPercent, RoundsHalvesAwayAndKeepsTheLow8Bits) {
 
 TEST_F(ExtractTest, TreePackedByThePackerExtractsIdentically) {
   if (access(ZERITH_PACK_PATH, X_OK) != 0) GTEST_SKIP() << "no " << ZERITH_PACK_PATH;
-  const std::string corpus = ZERITH_CORPUS_DIR;
-  const std::string alice = ReadWholeFile(corpus + "/canterbury/alice29.txt");
-  const std::string sum = ReadWholeFile(corpus + "/canterbury/sum");
-  const std::string xls = ReadWholeFile(corpus + "/canterbury/kennedy.xls").substr(0, 70000);
-  ASSERT_FALSE(alice.empty());
+  const std::string prose = ProseOf(60000);
+  const std::string sheet = SheetOf(70000);
   struct File {
     std::string path;
     std::string data;
   } const files[] = {
-      {"DOCS/ALICE.TXT", alice},
-      {"DOCS/DEEP/NESTED/SUM.BIN", sum},
-      {"DATA/SHEET.XLS", xls},
-      {"DATA/ONECHUNK.BIN", xls.substr(0, ChunkDataMax)},
-      {"DATA/TWOCHUNK.BIN", xls.substr(0, ChunkDataMax + 1)},
+      {"DOCS/PROSE.TXT", prose},
+      {"DOCS/DEEP/NESTED/MIXED.BIN", DataOf(38000, 11)},
+      {"DATA/SHEET.XLS", sheet},
+      {"DATA/ONECHUNK.BIN", sheet.substr(0, ChunkDataMax)},
+      {"DATA/TWOCHUNK.BIN", sheet.substr(0, ChunkDataMax + 1)},
       {"EMPTY.TXT", ""},
       {"RUNS.DAT", std::string(40000, 'z')},
   };

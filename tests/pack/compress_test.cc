@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "payload/decompress.h"
+#include "support/sample_data.h"
 
 namespace {
 
@@ -28,32 +28,24 @@ void ExpectRoundTrip(const uint8_t* data, uint16_t length) {
   EXPECT_EQ(0, std::memcmp(data, output + PreambleLength, length));
 }
 
-std::vector<uint8_t> ReadCorpusFile(const std::string& name) {
-  std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen((std::string(ZERITH_CORPUS_DIR) + "/" + name).c_str(), "rb");
-  if (!f) return bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
-}
-
-TEST(CompressChunk, CorpusFilesRoundTrip) {
-  // Text, a spreadsheet with many zeros and short records, a bitmap.
-  for (const char* name : {"canterbury/alice29.txt", "canterbury/kennedy.xls", "canterbury/ptt5"}) {
-    SCOPED_TRACE(name);
-    const std::vector<uint8_t> bytes = ReadCorpusFile(name);
-    if (bytes.empty()) GTEST_SKIP() << "corpus not found in " << ZERITH_CORPUS_DIR;
-    // A few chunks from the start and from the middle keep the test quick.
-    for (size_t start : {size_t{0}, bytes.size() / 2}) {
-      for (size_t at = start; at < bytes.size() && at < start + 4 * ChunkDataMax;
-           at += ChunkDataMax) {
-        const uint16_t length =
-            static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, bytes.size() - at));
-        ExpectRoundTrip(bytes.data() + at, length);
-      }
+TEST(CompressChunk, TextSheetAndPictureRoundTrip) {
+  // Text, a spreadsheet with many zeros and short records, a bitmap: several
+  // chunks of each.
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"prose", ProseOf(4 * ChunkDataMax + 100)},
+      {"sheet", SheetOf(4 * ChunkDataMax + 100)},
+      {"picture", PictureOf(4 * ChunkDataMax + 100)},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(f.bytes.data());
+    for (size_t at = 0; at < f.bytes.size(); at += ChunkDataMax) {
+      const auto length =
+          static_cast<uint16_t>(std::min<size_t>(ChunkDataMax, f.bytes.size() - at));
+      ExpectRoundTrip(bytes + at, length);
     }
   }
 }

@@ -9,6 +9,16 @@
 
 namespace {
 
+TEST(LittleEndian, LowByteFirstWithoutSignExtension) {
+  uint8_t bytes[4];
+  WriteLe32(bytes, 0x8234F6A1);
+  EXPECT_EQ((std::vector<uint8_t>{0xA1, 0xF6, 0x34, 0x82}), std::vector<uint8_t>(bytes, bytes + 4));
+  EXPECT_EQ(0x8234F6A1u, ReadLe32(bytes));
+  EXPECT_EQ(0xF6A1, ReadLe16(bytes));
+  WriteLe16(bytes + 1, 0xFF80);
+  EXPECT_EQ((std::vector<uint8_t>{0xA1, 0x80, 0xFF, 0x82}), std::vector<uint8_t>(bytes, bytes + 4));
+}
+
 std::vector<uint8_t> Bytes(const ShortText& t) {
   return {t.chars, t.chars + t.length};
 }

@@ -10,17 +10,17 @@ namespace {
 // The C library's own CP437 converter, as a reference independent of ours.
 // It takes 1 to 31 and 127 as control codes, so those are checked apart.
 uint32_t SystemGlyph(uint8_t code) {
-  iconv_t convert = iconv_open("UTF-32LE", "CP437");
+  iconv_t convert = iconv_open("WCHAR_T", "CP437");
   if (convert == reinterpret_cast<iconv_t>(-1)) return 0;
   char in[1] = {static_cast<char>(code)};
-  unsigned char out[4] = {};
+  wchar_t out = 0;
   char* inPointer = in;
-  char* outPointer = reinterpret_cast<char*>(out);
-  size_t inLeft = 1, outLeft = 4;
+  char* outPointer = reinterpret_cast<char*>(&out);
+  size_t inLeft = 1, outLeft = sizeof out;
   const size_t done = iconv(convert, &inPointer, &inLeft, &outPointer, &outLeft);
   iconv_close(convert);
   if (done == static_cast<size_t>(-1) || outLeft != 0) return 0;
-  return out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
+  return static_cast<uint32_t>(out);
 }
 
 TEST(Cp437, PrintableCodesShowTheSystemsGlyphs) {

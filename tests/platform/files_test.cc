@@ -33,7 +33,7 @@ int InChild(const std::function<int()>& body) {
 class FilesTest : public TempDirTest {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     TakeIoResult();
     ASSERT_TRUE(WriteWholeFile(PathOf("file.txt"), "0123456789abcdefghij"));
     ASSERT_EQ(0, mkdir(PathOf("dir").c_str(), 0777));

@@ -30,6 +30,15 @@ struct ChildEnding {
   std::string out;
 };
 
+// Blanks in light grey, as at start, whatever earlier tests in this process
+// drew: the ending's place depends on the picture.
+void BlankScreenMemory() {
+  for (int i = 0; i < ScreenBytes; i += 2) {
+    ScreenMemory[i] = ' ';
+    ScreenMemory[i + 1] = 7;
+  }
+}
+
 // Runs body in a forked child whose standard input is an empty pipe and
 // whose standard output is captured.
 ChildEnding RunCaptured(const std::function<void()>& body) {
@@ -42,6 +51,7 @@ ChildEnding RunCaptured(const std::function<void()>& body) {
     dup2(out[1], 1);
     close(in[1]);
     close(out[0]);
+    BlankScreenMemory();
     body();
     _exit(99);  // body must end through the platform
   }
@@ -59,13 +69,16 @@ ChildEnding RunCaptured(const std::function<void()>& body) {
   return ending;
 }
 
-// What an 80x25 ending leaves after the last picture (no terminal: 80x25).
-const std::string Ending = "\x1b[0m\x1b[25;1H\r\n\x1b[?25h";
+// What an ending leaves after a last picture whose text is on its first
+// textRows rows: the cursor on the row below (no terminal: 80x25).
+std::string EndingBelow(int textRows) {
+  return "\x1b[0m\x1b(B\x1b[" + std::to_string(textRows + 1) + ";1H\x1b[?25h";
+}
 
-// The screen as the last picture left it, before the ending scrolled it.
-TerminalScreen LastPicture(const std::string& out) {
+// The screen as the last picture left it, before the ending.
+TerminalScreen LastPicture(const std::string& out, int textRows) {
   TerminalScreen screen;
-  size_t end = out.rfind(Ending);
+  size_t end = out.rfind(EndingBelow(textRows));
   EXPECT_NE(std::string::npos, end);
   if (end != std::string::npos) FeedTerminal(screen, out.substr(0, end));
   return screen;
@@ -101,9 +114,9 @@ TEST(StopWithRuntimeError, MessageComesAfterTheLastPictureAndTheReset) {
   const std::string message = "Runtime error 005 at 0000:0000.\n";
   ASSERT_LT(message.size(), ending.out.size());
   EXPECT_EQ(message, ending.out.substr(ending.out.size() - message.size()));
-  EXPECT_EQ(Ending + message,
-            ending.out.substr(ending.out.size() - Ending.size() - message.size()));
-  EXPECT_EQ("WX", TextAt(LastPicture(ending.out), 1, 1, 2));
+  const std::string end = EndingBelow(1);
+  EXPECT_EQ(end + message, ending.out.substr(ending.out.size() - end.size() - message.size()));
+  EXPECT_EQ("WX", TextAt(LastPicture(ending.out, 1), 1, 1, 2));
 }
 
 TEST(Halt, EndsWithTheCodeAndNoMessage) {
@@ -133,7 +146,7 @@ TEST(BreakKey, ActedOnAtTheNextConsoleWrite) {
     _exit(97);
   });
   EXPECT_EQ(255, ending.exitCode);
-  TerminalScreen screen = LastPicture(ending.out);
+  TerminalScreen screen = LastPicture(ending.out, 2);
   EXPECT_EQ("before", TextAt(screen, 1, 1, 6));
   EXPECT_EQ("^C", TextAt(screen, 1, 2, 2));
   EXPECT_FALSE(ScreenContains(screen, "after"));
@@ -172,7 +185,7 @@ TEST(Signals, TerminateEndsWithTheSignalAfterTheReset) {
     _exit(96);
   });
   EXPECT_EQ(SIGTERM, ending.signal);
-  EXPECT_EQ(ending.out.size() - Ending.size(), ending.out.rfind(Ending));
+  EXPECT_EQ(ending.out.size() - EndingBelow(1).size(), ending.out.rfind(EndingBelow(1)));
 }
 
 }  // namespace

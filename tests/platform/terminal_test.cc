@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -29,23 +30,37 @@ struct Terminal {
   bool ended = false;
 };
 
-// Forks body onto a new terminal of the given size; it must end through the
-// platform.
-Terminal StartOnTerminal(int rows, int columns, const std::function<void()>& body) {
+// Forks body onto a new xterm of the given size whose locale is `locale`; it
+// must end through the platform.
+Terminal StartOnTerminal(int rows, int columns, const std::function<void()>& body,
+                         const char* locale = "C.UTF-8") {
   Terminal t;
+  ResizeTerminal(t.screen, columns, rows);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   t.pid = forkpty(&t.master, nullptr, nullptr, &size);
   if (t.pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", locale, 1);
     body();
     _exit(99);
   }
   return t;
 }
 
-// Reads what came within waitMs; false when the terminal closed.
+void Resize(Terminal& t, int rows, int columns) {
+  ResizeTerminal(t.screen, columns, rows);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ASSERT_EQ(0, ioctl(t.master, TIOCSWINSZ, &size));
+}
+
+// Reads what came within waitMs; false when the terminal closed or never
+// opened.
 bool Pump(Terminal& t, int waitMs) {
+  if (t.master < 0) return false;
   pollfd p{t.master, POLLIN, 0};
   if (poll(&p, 1, waitMs) <= 0) return true;
   char buffer[8192];
@@ -138,7 +153,7 @@ void KeyEchoProgram() {
 
 TEST(Terminal, PresentShowsTheScreenAndKeysArriveRaw) {
   Terminal t = StartOnTerminal(25, 80, KeyEchoProgram);
-  ASSERT_LT(0, t.pid);
+  ASSERT_LT(0, t.pid) << "forkpty failed";
   ASSERT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 1, 1, 5) == "HELLO"; }));
   EXPECT_EQ(0x1E, CellAt(t.screen, 1, 1).attribute);
   EXPECT_EQ(201, CellAt(t.screen, 1, 2).code);
@@ -155,45 +170,225 @@ TEST(Terminal, PresentShowsTheScreenAndKeysArriveRaw) {
   }
 
   // Ctrl-C is a key, Enter is CR, not translated.
-  Type(t, "\x1b[C");
-  Type(t, "\x03\r");
+  ASSERT_NO_FATAL_FAILURE(Type(t, "\x1b[C"));
+  ASSERT_NO_FATAL_FAILURE(Type(t, "\x03\r"));
   WaitForEnd(t);
   ASSERT_TRUE(t.ended);
   ASSERT_TRUE(WIFEXITED(t.status)) << t.status;
   EXPECT_EQ(0, WEXITSTATUS(t.status));
-  // The ending scrolled the full terminal by one line to put the prompt
-  // below the picture: row 3 of the picture is now row 2.
-  EXPECT_EQ("0,77,3,13,", TextAt(t.screen, 1, 2, 10));
+  // The prompt's place is the start of the row below the last text, row 3;
+  // nothing scrolled.
+  EXPECT_EQ("HELLO", TextAt(t.screen, 1, 1, 5));
+  EXPECT_EQ("0,77,3,13,", TextAt(t.screen, 1, 3, 10));
   EXPECT_EQ(1, t.screen.cursorColumn);
-  EXPECT_EQ(25, t.screen.cursorRow);
+  EXPECT_EQ(4, t.screen.cursorRow);
   EXPECT_TRUE(t.screen.cursorVisible);
   EXPECT_TRUE(TerminalModeRestored(t.master));
   close(t.master);
 }
 
-TEST(Terminal, SmallTerminalShowsWhatFitsAndAResizeRedraws) {
-  Terminal t = StartOnTerminal(10, 40, [] {
-    PlatformStart();
-    ClearMemory();
-    Put(35, 1, "abcdefghij", 0x07);
-    Put(1, 12, "LOW", 0x07);
-    ReadKeyRaw();
-    Halt(0);
-  });
-  ASSERT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 35, 1, 6) == "abcdef"; }));
-  Pump(t, 100);
-  EXPECT_EQ("    ", TextAt(t.screen, 41, 1, 4));
-  EXPECT_FALSE(ScreenContains(t.screen, "LOW"));
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ASSERT_EQ(0, ioctl(t.master, TIOCSWINSZ, &size));
-  EXPECT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 35, 1, 10) == "abcdefghij"; }));
-  EXPECT_TRUE(ScreenContains(t.screen, "LOW"));
-  Type(t, "x");
+// Shows a picture, reads keys and shows their codes on row 3, then halts.
+void ReadKeysProgram(int keys) {
+  PlatformStart();
+  ClearMemory();
+  Put(35, 1, "PICTURE", 0x1E);
+  Put(1, 24, "ROW 24", 0x07);
+  Put(1, 25, "ROW 25", 0x07);
+  SetCursor(1, 2);
+  char codes[64] = "";
+  int n = 0;
+  for (int i = 0; i < keys; ++i) n += snprintf(codes + n, sizeof codes - n, "%d,", ReadKeyRaw());
+  Put(1, 3, codes, 0x07);
+  Halt(0);
+}
+
+bool Running(Terminal& t) {
+  return waitpid(t.pid, &t.status, WNOHANG) == 0;
+}
+
+TEST(Terminal, TooSmallShowsOnlyAMessageAndKeysWaitUntilItGrows) {
+  Terminal t = StartOnTerminal(20, 60, [] { ReadKeysProgram(4); });
+  ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "This terminal is 60x20."); }))
+      << DumpScreen(t.screen);
+  // Three lines centred on rows 9 to 11 of 20.
+  int column = 0, row = 0;
+  ASSERT_TRUE(FindOnScreen(t.screen, "The installer needs at least 80x24.", &column, &row));
+  EXPECT_EQ(13, column);
+  EXPECT_EQ(10, row);
+  EXPECT_TRUE(ScreenContains(t.screen, "Make it larger, or press Escape to quit."));
+  EXPECT_FALSE(ScreenContains(t.screen, "PICTURE"));
+  EXPECT_FALSE(t.screen.cursorVisible);
+
+  // Typed blind, the keys wait; the program is still waiting for its first.
+  Type(t, "ab\x1b[A");
+  Pump(t, 300);
+  EXPECT_TRUE(Running(t));
+  EXPECT_FALSE(ScreenContains(t.screen, "PICTURE"));
+
+  // Larger but still too short: a new message with the new size.
+  Resize(t, 23, 80);
+  ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "This terminal is 80x23."); }))
+      << DumpScreen(t.screen);
+  EXPECT_TRUE(Running(t));
+
+  // Large enough: the whole picture, then the keys in the order typed.
+  Resize(t, 25, 80);
   WaitForEnd(t);
-  EXPECT_TRUE(t.ended);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ(0, WEXITSTATUS(t.status));
+  // The picture fills all 25 rows, so the ending scrolled it up by one.
+  EXPECT_EQ("97,98,0,72,", TextAt(t.screen, 1, 2, 11)) << DumpScreen(t.screen);
+  EXPECT_EQ("ROW 24", TextAt(t.screen, 1, 23, 6));
+  EXPECT_FALSE(ScreenContains(t.screen, "This terminal"));
+  EXPECT_NE(std::string::npos, t.received.find("PICTURE", t.received.rfind("80x23")));
   close(t.master);
+}
+
+TEST(Terminal, EscapeWhileTooSmallActsAtOnce) {
+  Terminal t = StartOnTerminal(20, 60, [] { ReadKeysProgram(1); });
+  ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "This terminal is 60x20."); }));
+  Type(t, "x");
+  Pump(t, 100);
+  Type(t, "\x1b");
+  WaitForEnd(t);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ(0, WEXITSTATUS(t.status));
+  // Escape came first; the key held before it went with it. The ending
+  // leaves as much of the last picture as fits, with the prompt below.
+  EXPECT_EQ("27,", TextAt(t.screen, 1, 3, 3)) << DumpScreen(t.screen);
+  EXPECT_EQ("PICTURE", TextAt(t.screen, 35, 1, 7));
+  EXPECT_FALSE(ScreenContains(t.screen, "This terminal"));
+  EXPECT_EQ(4, t.screen.cursorRow);
+  EXPECT_TRUE(t.screen.cursorVisible);
+  EXPECT_TRUE(TerminalModeRestored(t.master));
+  close(t.master);
+}
+
+TEST(Terminal, TwentyFourRowsShowThePictureWithoutItsLastRow) {
+  Terminal t = StartOnTerminal(24, 80, [] { ReadKeysProgram(1); });
+  ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "PICTURE"); }));
+  Pump(t, 100);
+  EXPECT_EQ("ROW 24", TextAt(t.screen, 1, 24, 6));
+  EXPECT_FALSE(ScreenContains(t.screen, "ROW 25"));
+  EXPECT_FALSE(ScreenContains(t.screen, "This terminal"));
+  Type(t, "k");
+  WaitForEnd(t);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ("107,", TextAt(t.screen, 1, 2, 4)) << "the ending scrolled the full terminal by one";
+  close(t.master);
+}
+
+TEST(Terminal, ALargerTerminalIsBlackAroundThePicture) {
+  // A light theme on a terminal that erases in its own colours: only cells
+  // written in black are black.
+  Terminal t = StartOnTerminal(43, 132, [] { ReadKeysProgram(1); });
+  SetTerminalTheme(t.screen, LightGrey, false);
+  ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "PICTURE"); }));
+  Pump(t, 100);
+  for (int row = 1; row <= 43; ++row) {
+    for (int column = row <= 25 ? 81 : 1; column <= 132; ++column) {
+      ASSERT_EQ(Black, CellAt(t.screen, column, row).bg)
+          << "column " << column << " row " << row << DumpScreen(t.screen);
+    }
+  }
+  EXPECT_EQ(0x1E, CellAt(t.screen, 35, 1).attribute);
+  EXPECT_EQ(0x07, CellAt(t.screen, 80, 25).attribute) << "the picture's own blanks";
+  EXPECT_EQ("ROW 25", TextAt(t.screen, 1, 25, 6));
+  Type(t, "k");
+  WaitForEnd(t);
+  ASSERT_TRUE(t.ended);
+  // Nothing scrolled: the prompt comes on row 26, below the picture's last
+  // text, in the terminal's own colours.
+  EXPECT_EQ("PICTURE", TextAt(t.screen, 35, 1, 7));
+  EXPECT_EQ(26, t.screen.cursorRow);
+  EXPECT_EQ(1, t.screen.cursorColumn);
+  close(t.master);
+}
+
+// The ending of a picture whose text ends on row 3 (the closing screen), and
+// of one that fills all 25 rows, on terminals of 25 and 26 rows.
+TEST(Terminal, EndingPutsThePromptBelowTheLastTextRow) {
+  struct Case {
+    int terminalRows;
+    bool fullPicture;
+    int promptRow;
+    int firstRowThen;  // where the picture's first row ended up
+  } cases[] = {{25, false, 4, 1}, {26, false, 4, 1}, {25, true, 25, 0}, {26, true, 26, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.terminalRows << " rows, full " << c.fullPicture);
+    Terminal t = StartOnTerminal(c.terminalRows, 80, [&c] {
+      PlatformStart();
+      ClearMemory();
+      Put(1, 1, "FIRST", 0x0A);
+      Put(1, 3, "THIRD", 0x0B);
+      if (c.fullPicture) Put(1, 25, "LAST", 0x08);
+      SetCursor(1, 3);
+      PresentScreen();
+      Halt(0);
+    });
+    WaitForEnd(t);
+    ASSERT_TRUE(t.ended);
+    EXPECT_EQ(c.promptRow, t.screen.cursorRow) << DumpScreen(t.screen);
+    EXPECT_EQ(1, t.screen.cursorColumn);
+    if (c.firstRowThen > 0) {
+      EXPECT_EQ("FIRST", TextAt(t.screen, 1, c.firstRowThen, 5)) << DumpScreen(t.screen);
+    } else {
+      EXPECT_FALSE(ScreenContains(t.screen, "FIRST")) << "scrolled away by the prompt's line";
+      EXPECT_EQ("THIRD", TextAt(t.screen, 1, 2, 5));
+    }
+    close(t.master);
+  }
+}
+
+// The same picture in terminals whose locale is not UTF-8: only bytes of the
+// terminal's set, boxes in the line-drawing set.
+TEST(Terminal, NotUtf8BoxesInLineDrawingAndOnlyBytesOfTheCharset) {
+  struct Case {
+    const char* locale;
+    TerminalEncoding encoding;
+    int eAcute;             // how code 130, é, comes back
+    int half;               // and 171, ½
+    const char* forbidden;  // bytes the set does not have
+  } cases[] = {
+      {"C", TerminalEncoding::Utf8, 'e', '%', ""},
+      {"POSIX", TerminalEncoding::Utf8, 'e', '%', ""},
+      {"en_US.ISO-8859-1", TerminalEncoding::Latin1, 130, 171, ""},
+      {"de_DE.iso885915@euro", TerminalEncoding::Latin1, 130, '%',
+       "\xa4\xa6\xa8\xb4\xb8\xbc\xbd\xbe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    Terminal t = StartOnTerminal(
+        25, 80,
+        [] {
+          PlatformStart();
+          ClearMemory();
+          Put(1, 1, "\xc9\xcd\xbb \xda\xc4\xbf \xb0\xb1 \x82\xab\x01 ok", 0x1B);
+          Put(1, 2, "\xc8\xcd\xbc \xc0\xc4\xd9", 0x1B);
+          PresentScreen();
+          Halt(0);
+        },
+        c.locale);
+    t.screen.encoding = c.encoding;
+    WaitForEnd(t);
+    ASSERT_TRUE(t.ended);
+    const int row1[] = {218, 196, 191,      ' ',    218, 196, 191, ' ', 177,
+                        177, ' ', c.eAcute, c.half, 'o', ' ', 'o', 'k'};
+    for (int i = 0; i < 17; ++i) {
+      EXPECT_EQ(row1[i], CellAt(t.screen, 1 + i, 1).code) << "column " << 1 + i;
+    }
+    EXPECT_EQ(0x1B, CellAt(t.screen, 2, 1).attribute);
+    const int row2[] = {192, 196, 217, ' ', 192, 196, 217};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(row2[i], CellAt(t.screen, 1 + i, 2).code) << i;
+    EXPECT_EQ(0, t.screen.invalidBytes);
+    for (unsigned char b : t.received) {
+      bool valid = c.encoding == TerminalEncoding::Utf8 ? b < 0x80 : b < 0x80 || b >= 0xA0;
+      ASSERT_TRUE(valid && std::strchr(c.forbidden, b) == nullptr) << "byte " << int(b);
+    }
+    EXPECT_NE(std::string::npos, t.received.find("\x1b(0"));
+    EXPECT_FALSE(t.screen.lineDrawing) << "the ordinary set at the end";
+    close(t.master);
+  }
 }
 
 TEST(Terminal, TerminateSignalRestoresTheTerminal) {
@@ -205,6 +400,7 @@ TEST(Terminal, TerminateSignalRestoresTheTerminal) {
     ReadKeyRaw();
     _exit(98);
   });
+  ASSERT_LT(0, t.pid) << "forkpty failed";
   ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "WAITING"); }));
   EXPECT_FALSE(t.screen.cursorVisible);
   kill(t.pid, SIGTERM);

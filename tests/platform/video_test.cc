@@ -58,7 +58,7 @@ bool AllBlanksInLightGrey(const uint8_t* memory) {
 // Taken before main, so before any test wrote into the memory.
 const bool memoryBlankAtStart = AllBlanksInLightGrey(ScreenMemory);
 
-TEST(TextMemory, StartsAsBlanksInLightGreyOnPageZero) {
+TEST(ScreenMemory, StartsAsBlanksInLightGreyOnPageZero) {
   EXPECT_TRUE(memoryBlankAtStart);
   EXPECT_EQ(0, VideoActivePage());
 }
@@ -96,8 +96,9 @@ TEST_F(PresenterTest, StopPresentsTheLastChangesThenLeavesTheCursorBelow) {
   StopPresenter();
   std::string last = Sent();
   EXPECT_NE(std::string::npos, last.find("Q"));
-  EXPECT_EQ(last.size() - std::string("\x1b[0m\x1b[25;1H\r\n\x1b[?25h").size(),
-            last.rfind("\x1b[0m\x1b[25;1H\r\n\x1b[?25h"));
+  // The cursor on the row below the last row with text, the first.
+  const std::string ending = "\x1b[0m\x1b(B\x1b[2;1H\x1b[?25h";
+  EXPECT_EQ(last.size() - ending.size(), last.rfind(ending));
   // Stopped: nothing more goes out.
   ScreenMemory[4] = 'R';
   PresentScreen();

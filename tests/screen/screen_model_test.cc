@@ -33,7 +33,7 @@ class ScreenModelTest : public testing::Test {
   static int Attribute(int column, int row) { return Cell(column, row)[1]; }
 };
 
-TEST_F(ScreenModelTest, ModelIsThePlatformsTextMemoryOnPageZero) {
+TEST_F(ScreenModelTest, ModelIsThePlatformsScreenMemoryOnPageZero) {
   EXPECT_EQ(0, ActivePage);
   EXPECT_EQ(0, PageBase);
 }

@@ -104,24 +104,48 @@ PtyProcess::~PtyProcess() {
 }
 
 PtyProcess StartInPty(const ChildSetup& setup) {
-  return StartInPty(setup, TerminalRows);
+  return StartInPty(setup, PtyTerminal{});
 }
 
 PtyProcess StartInPty(const ChildSetup& setup, int terminalRows) {
+  PtyTerminal terminal;
+  terminal.rows = terminalRows;
+  return StartInPty(setup, terminal);
+}
+
+PtyProcess StartInPty(const ChildSetup& setup, const PtyTerminal& terminal) {
   PtyProcess p;
   ChildSetup withTerminal = setup;
-  withTerminal.environment.push_back("TERM=xterm-256color");
-  withTerminal.unsetEnvironment.push_back("COLUMNS");
-  withTerminal.unsetEnvironment.push_back("LINES");
+  auto named = [&setup](const std::string& name) {
+    for (const std::string& e : setup.environment) {
+      if (e.compare(0, name.size() + 1, name + "=") == 0) return true;
+    }
+    for (const std::string& e : setup.unsetEnvironment) {
+      if (e == name) return true;
+    }
+    return false;
+  };
+  // What a terminal of the tests' own makes sure of, whatever runs the tests.
+  if (!named("TERM")) withTerminal.environment.push_back("TERM=xterm-256color");
+  if (!named("LANG")) withTerminal.environment.push_back("LANG=C.UTF-8");
+  for (const char* name : {"COLUMNS", "LINES", "LC_ALL", "LC_CTYPE"}) {
+    if (!named(name)) withTerminal.unsetEnvironment.push_back(name);
+  }
   ExecPlan plan = PrepareExec(withTerminal);
   int execPipe[2];
+  // A program that never started has no output to wait for: every wait on
+  // it returns at once.
+  p.outputEnded = true;
   if (setup.argv.empty() || pipe2(execPipe, O_CLOEXEC) != 0) {
     p.startError = setup.argv.empty() ? "no program given" : strerror(errno);
     return p;
   }
+  ResizeTerminal(p.screen, terminal.columns, terminal.rows);
+  p.screen.encoding = terminal.encoding;
+  SetTerminalTheme(p.screen, terminal.themeBackground, terminal.backColourErase);
   winsize size = {};
-  size.ws_row = static_cast<unsigned short>(terminalRows);
-  size.ws_col = TerminalColumns;
+  size.ws_row = static_cast<unsigned short>(p.screen.rows);
+  size.ws_col = static_cast<unsigned short>(p.screen.columns);
   p.startedAtMs = NowMs();
   pid_t pid = forkpty(&p.masterFd, nullptr, nullptr, &size);
   if (pid == 0) {
@@ -135,6 +159,7 @@ PtyProcess StartInPty(const ChildSetup& setup, int terminalRows) {
     return p;
   }
   p.pid = pid;
+  p.outputEnded = false;
   int execError = 0;
   if (read(execPipe[0], &execError, sizeof execError) == sizeof execError) {
     p.startError = plan.path + ": " + strerror(execError);
@@ -152,6 +177,16 @@ PtyProcess StartInPty(const std::vector<std::string>& argv, const std::string& w
   setup.workingDir = workingDir;
   setup.environment = environment;
   return StartInPty(setup);
+}
+
+void ResizePty(PtyProcess& p, int columns, int rows) {
+  // What was sent before the resize lands in the grid of the old size.
+  PumpOutput(p, 0);
+  ResizeTerminal(p.screen, columns, rows);
+  winsize size = {};
+  size.ws_row = static_cast<unsigned short>(p.screen.rows);
+  size.ws_col = static_cast<unsigned short>(p.screen.columns);
+  if (p.masterFd >= 0) ioctl(p.masterFd, TIOCSWINSZ, &size);
 }
 
 void SendKeys(PtyProcess& p, std::string_view bytes, int delayMs) {

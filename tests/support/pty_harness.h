@@ -1,6 +1,7 @@
-// Runs a program in a new pseudo-terminal of 80x25 (TERM=xterm-256color),
-// types keys into it as a person would, and keeps what it shows in a
-// TerminalScreen. Output is read whenever a procedure here waits or types.
+// Runs a program in a new pseudo-terminal, 80x25 unless asked otherwise
+// (TERM=xterm-256color, LANG=C.UTF-8), types keys into it as a person would,
+// and keeps what it shows in a TerminalScreen of the same size. Output is
+// read whenever a procedure here waits or types.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,7 @@ struct PtyProcess {
   bool exited = false;  // reaped; exitCode or exitSignal says how it ended
   int exitCode = -1;    // from exit(), -1 after a signal
   int exitSignal = 0;
-  bool outputEnded = false;  // the terminal closed: every byte has been read
+  bool outputEnded = false;  // the terminal closed (every byte read), or never opened
   int64_t startedAtMs = 0;   // steady clock
   TerminalScreen screen;
   std::string transcript;  // every byte the program wrote
@@ -56,13 +57,24 @@ struct PtyProcess {
   ~PtyProcess();
 };
 
-// Starts the program (no shell) with TERM=xterm-256color and no COLUMNS or
-// LINES, as the session leader of a terminal of 80 columns and 25 rows.
+// The terminal a program starts in: its size, how it reads bytes, and its
+// own background (a light theme, a terminal without back-colour erase).
+struct PtyTerminal {
+  int columns = TerminalColumns;
+  int rows = TerminalRows;
+  TerminalEncoding encoding = TerminalEncoding::Utf8;
+  uint8_t themeBackground = 0;
+  bool backColourErase = true;
+};
+
+// Starts the program (no shell) with TERM=xterm-256color, LANG=C.UTF-8 and no
+// COLUMNS, LINES, LC_ALL or LC_CTYPE (each unless the setup names it), as the
+// session leader of a terminal of 80 columns and 25 rows.
 PtyProcess StartInPty(const ChildSetup& setup);
-// The same in a terminal of terminalRows rows, of which the grid keeps the
-// first 25: one row more lets a program leave its prompt below a full 80x25
-// screen without scrolling that screen up.
+// The same in a terminal of terminalRows rows: one row more lets a program
+// leave its prompt below a full 80x25 screen without scrolling that screen up.
 PtyProcess StartInPty(const ChildSetup& setup, int terminalRows);
+PtyProcess StartInPty(const ChildSetup& setup, const PtyTerminal& terminal);
 PtyProcess StartInPty(const std::vector<std::string>& argv, const std::string& workingDir = {},
                       const std::vector<std::string>& environment = {});
 
@@ -72,6 +84,9 @@ void SendKeys(PtyProcess& p, std::string_view bytes, int delayMs = 0);
 // The keys of bytes: each escape sequence (ESC [ ... final, ESC O x) or
 // UTF-8 character as one piece, every other byte alone.
 std::vector<std::string_view> SplitKeys(std::string_view bytes);
+
+// Resizes the terminal as a window is resized: the program gets SIGWINCH.
+void ResizePty(PtyProcess& p, int columns, int rows);
 
 // Reads output for waitMs (at least once, without waiting when waitMs is 0).
 void PumpOutput(PtyProcess& p, int waitMs);

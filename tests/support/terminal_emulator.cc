@@ -49,8 +49,15 @@ uint8_t PcColourOfIndexed(int n) {
   return NearestPcColour(grey, grey, grey);
 }
 
+TerminalCell ThemeBlank(const TerminalScreen& s) {
+  TerminalCell cell;
+  cell.bg = s.themeBackground;
+  return cell;
+}
+
 TerminalCell BlankCell(const TerminalScreen& s) {
   TerminalCell cell;
+  if (!s.backColourErase) return ThemeBlank(s);
   cell.bg = s.penInverse ? (s.penBold && s.penFg < 8 ? s.penFg + 8 : s.penFg) : s.penBg;
   return cell;
 }
@@ -71,7 +78,7 @@ void EraseCells(TerminalScreen& s, int row, int firstColumn, int lastColumn) {
 }
 
 void EraseRows(TerminalScreen& s, int firstRow, int lastRow) {
-  for (int r = firstRow; r <= lastRow; ++r) EraseCells(s, r, 1, TerminalColumns);
+  for (int r = firstRow; r <= lastRow; ++r) EraseCells(s, r, 1, s.columns);
 }
 
 // Moves the rows of top..bottom up by n (negative: down), blanking the rows
@@ -81,11 +88,11 @@ void ScrollRegion(TerminalScreen& s, int top, int bottom, int n) {
   n = Clamp(n, -height, height);
   if (n > 0) {
     for (int r = top; r <= bottom - n; ++r)
-      std::copy_n(s.cells[r + n - 1], TerminalColumns, s.cells[r - 1]);
+      std::copy_n(s.cells[r + n - 1], s.columns, s.cells[r - 1]);
     EraseRows(s, bottom - n + 1, bottom);
   } else if (n < 0) {
     for (int r = bottom; r >= top - n; --r)
-      std::copy_n(s.cells[r + n - 1], TerminalColumns, s.cells[r - 1]);
+      std::copy_n(s.cells[r + n - 1], s.columns, s.cells[r - 1]);
     EraseRows(s, top, top - n - 1);
   }
 }
@@ -94,7 +101,7 @@ void LineFeed(TerminalScreen& s) {
   s.wrapPending = false;
   if (s.cursorRow == s.scrollBottom) {
     ScrollRegion(s, s.scrollTop, s.scrollBottom, 1);
-  } else if (s.cursorRow < TerminalRows) {
+  } else if (s.cursorRow < s.rows) {
     ++s.cursorRow;
   }
 }
@@ -109,8 +116,8 @@ void ReverseIndex(TerminalScreen& s) {
 }
 
 void MoveTo(TerminalScreen& s, int column, int row) {
-  s.cursorColumn = Clamp(column, 1, TerminalColumns);
-  s.cursorRow = Clamp(row, 1, TerminalRows);
+  s.cursorColumn = Clamp(column, 1, s.columns);
+  s.cursorRow = Clamp(row, 1, s.rows);
   s.wrapPending = false;
 }
 
@@ -122,7 +129,7 @@ void PutGlyph(TerminalScreen& s, char32_t codePoint) {
     LineFeed(s);
   }
   s.cells[s.cursorRow - 1][s.cursorColumn - 1] = PenCell(s, codePoint);
-  if (s.cursorColumn == TerminalColumns) {
+  if (s.cursorColumn == s.columns) {
     s.wrapPending = true;
   } else {
     ++s.cursorColumn;
@@ -131,7 +138,7 @@ void PutGlyph(TerminalScreen& s, char32_t codePoint) {
 
 void ResetPen(TerminalScreen& s) {
   s.penFg = 7;
-  s.penBg = 0;
+  s.penBg = s.themeBackground;
   s.penBold = false;
   s.penBlink = false;
   s.penInverse = false;
@@ -140,11 +147,11 @@ void ResetPen(TerminalScreen& s) {
 void SwitchScreen(TerminalScreen& s, bool alternate) {
   if (alternate == s.alternateScreenActive) return;
   if (alternate) {
-    std::copy_n(&s.cells[0][0], TerminalRows * TerminalColumns, &s.mainCells[0][0]);
-    EraseRows(s, 1, TerminalRows);
+    std::copy_n(&s.cells[0][0], TerminalRowsMax * TerminalColumnsMax, &s.mainCells[0][0]);
+    EraseRows(s, 1, s.rows);
     s.alternateScreenUsed = true;
   } else {
-    std::copy_n(&s.mainCells[0][0], TerminalRows * TerminalColumns, &s.cells[0][0]);
+    std::copy_n(&s.mainCells[0][0], TerminalRowsMax * TerminalColumnsMax, &s.cells[0][0]);
   }
   s.alternateScreenActive = alternate;
 }
@@ -192,7 +199,7 @@ void SelectGraphicRendition(TerminalScreen& s) {
     } else if (p == 48) {
       used = ExtendedColour(s, i, &s.penBg);
     } else if (p == 49) {
-      s.penBg = 0;
+      s.penBg = s.themeBackground;
     } else if (p >= 90 && p <= 97) {
       s.penFg = static_cast<uint8_t>(PcColourOfAnsi(p - 90) + 8);
     } else if (p >= 100 && p <= 107) {
@@ -230,15 +237,15 @@ void SetPrivateMode(TerminalScreen& s, bool on) {
 void EraseInDisplay(TerminalScreen& s) {
   switch (Param(s, 0, 0)) {
     case 0:
-      EraseCells(s, s.cursorRow, s.cursorColumn, TerminalColumns);
-      EraseRows(s, s.cursorRow + 1, TerminalRows);
+      EraseCells(s, s.cursorRow, s.cursorColumn, s.columns);
+      EraseRows(s, s.cursorRow + 1, s.rows);
       break;
     case 1:
       EraseRows(s, 1, s.cursorRow - 1);
       EraseCells(s, s.cursorRow, 1, s.cursorColumn);
       break;
     default:
-      EraseRows(s, 1, TerminalRows);
+      EraseRows(s, 1, s.rows);
       break;
   }
 }
@@ -246,13 +253,13 @@ void EraseInDisplay(TerminalScreen& s) {
 void EraseInLine(TerminalScreen& s) {
   switch (Param(s, 0, 0)) {
     case 0:
-      EraseCells(s, s.cursorRow, s.cursorColumn, TerminalColumns);
+      EraseCells(s, s.cursorRow, s.cursorColumn, s.columns);
       break;
     case 1:
       EraseCells(s, s.cursorRow, 1, s.cursorColumn);
       break;
     default:
-      EraseCells(s, s.cursorRow, 1, TerminalColumns);
+      EraseCells(s, s.cursorRow, 1, s.columns);
       break;
   }
 }
@@ -262,20 +269,20 @@ void EraseInLine(TerminalScreen& s) {
 void ShiftCells(TerminalScreen& s, int n) {
   TerminalCell* row = s.cells[s.cursorRow - 1];
   int at = s.cursorColumn - 1;
-  int count = Clamp(n < 0 ? -n : n, 0, TerminalColumns - at);
+  int count = Clamp(n < 0 ? -n : n, 0, s.columns - at);
   if (n > 0) {
-    std::copy(row + at + count, row + TerminalColumns, row + at);
-    std::fill(row + TerminalColumns - count, row + TerminalColumns, BlankCell(s));
+    std::copy(row + at + count, row + s.columns, row + at);
+    std::fill(row + s.columns - count, row + s.columns, BlankCell(s));
   } else {
-    std::copy_backward(row + at, row + TerminalColumns - count, row + TerminalColumns);
+    std::copy_backward(row + at, row + s.columns - count, row + s.columns);
     std::fill(row + at, row + at + count, BlankCell(s));
   }
 }
 
 void SetScrollRegion(TerminalScreen& s) {
   int top = Param(s, 0, 1);
-  int bottom = Param(s, 1, TerminalRows);
-  if (top < bottom && bottom <= TerminalRows) {
+  int bottom = Param(s, 1, s.rows);
+  if (top < bottom && bottom <= s.rows) {
     s.scrollTop = top;
     s.scrollBottom = bottom;
     MoveTo(s, 1, 1);
@@ -332,7 +339,7 @@ void EditByCsi(TerminalScreen& s, char final, int n) {
       EraseInLine(s);
       break;
     case 'X':
-      EraseCells(s, s.cursorRow, s.cursorColumn, std::min(TerminalColumns, s.cursorColumn + n - 1));
+      EraseCells(s, s.cursorRow, s.cursorColumn, std::min(s.columns, s.cursorColumn + n - 1));
       break;
     case 'P':
       ShiftCells(s, n);
@@ -388,8 +395,17 @@ void DispatchCsi(TerminalScreen& s, char final) {
   if (!MoveByCsi(s, final, n)) EditByCsi(s, final, n);
 }
 
+// A full reset keeps what belongs to the window: its size, encoding and
+// theme.
 void Reset(TerminalScreen& s) {
+  int columns = s.columns, rows = s.rows;
+  TerminalEncoding encoding = s.encoding;
+  uint8_t themeBackground = s.themeBackground;
+  bool backColourErase = s.backColourErase;
   s = TerminalScreen();
+  s.encoding = encoding;
+  ResizeTerminal(s, columns, rows);
+  SetTerminalTheme(s, themeBackground, backColourErase);
 }
 
 void DispatchEscape(TerminalScreen& s, char c) {
@@ -434,6 +450,7 @@ void DispatchEscape(TerminalScreen& s, char c) {
     default:
       if (c >= 0x20 && c <= 0x2f) {
         s.state = ParseState::EscapeIntermediate;  // charset designation and the like
+        s.escapeIntermediate = c;
       } else {
         ++s.ignoredSequences;
       }
@@ -457,7 +474,7 @@ void ExecuteControl(TerminalScreen& s, char c) {
       s.wrapPending = false;
       break;
     case '\t':
-      MoveTo(s, std::min(TerminalColumns, (s.cursorColumn - 1) / 8 * 8 + 9), s.cursorRow);
+      MoveTo(s, std::min(s.columns, (s.cursorColumn - 1) / 8 * 8 + 9), s.cursorRow);
       break;
     case Escape:
       s.state = ParseState::Escape;
@@ -491,8 +508,38 @@ void CollectCsi(TerminalScreen& s, char c) {
   }
 }
 
+// The DEC line-drawing set's glyphs for 0x5F to 0x7E.
+constexpr char32_t LineDrawingGlyphs[32] = {
+    U'\u00A0', U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0',
+    U'\u00B1', U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C',
+    U'\u23BA', U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534',
+    U'\u252C', U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
+};
+
+void PutAscii(TerminalScreen& s, unsigned char b) {
+  PutGlyph(s, s.lineDrawing && b >= 0x5F ? LineDrawingGlyphs[b - 0x5F] : b);
+}
+
+// Latin-1: every byte from 0xA0 is its own code point; 0x80 to 0x9F are C1
+// controls, which no program here should send.
+void Latin1Byte(TerminalScreen& s, unsigned char b) {
+  if (b < 0x20) {
+    ExecuteControl(s, static_cast<char>(b));
+  } else if (b < 0x7f) {
+    PutAscii(s, b);
+  } else if (b >= 0xA0) {
+    PutGlyph(s, b);
+  } else if (b != 0x7f) {
+    ++s.invalidBytes;
+  }
+}
+
 // Decodes UTF-8 in the ground state; a malformed sequence shows U+FFFD.
 void GroundByte(TerminalScreen& s, unsigned char b) {
+  if (s.encoding == TerminalEncoding::Latin1) {
+    Latin1Byte(s, b);
+    return;
+  }
   if (s.utf8Remaining > 0) {
     if ((b & 0xC0) == 0x80) {
       s.utf8Code = (s.utf8Code << 6) | (b & 0x3F);
@@ -500,12 +547,13 @@ void GroundByte(TerminalScreen& s, unsigned char b) {
       return;
     }
     s.utf8Remaining = 0;
+    ++s.invalidBytes;
     PutGlyph(s, U'\uFFFD');
   }
   if (b < 0x20) {
     ExecuteControl(s, static_cast<char>(b));
   } else if (b < 0x7f) {
-    PutGlyph(s, b);
+    PutAscii(s, b);
   } else if (b >= 0xC2 && b <= 0xDF) {
     s.utf8Code = b & 0x1F;
     s.utf8Remaining = 1;
@@ -516,11 +564,36 @@ void GroundByte(TerminalScreen& s, unsigned char b) {
     s.utf8Code = b & 0x07;
     s.utf8Remaining = 3;
   } else if (b != 0x7f) {
+    ++s.invalidBytes;
     PutGlyph(s, U'\uFFFD');
   }
 }
 
 }  // namespace
+
+void SetTerminalTheme(TerminalScreen& s, uint8_t themeBackground, bool backColourErase) {
+  s.themeBackground = themeBackground;
+  s.backColourErase = backColourErase;
+  s.penBg = themeBackground;
+  for (auto& row : s.cells) std::fill(std::begin(row), std::end(row), ThemeBlank(s));
+}
+
+void ResizeTerminal(TerminalScreen& s, int columns, int rows) {
+  columns = Clamp(columns, 1, TerminalColumnsMax);
+  rows = Clamp(rows, 1, TerminalRowsMax);
+  for (int r = 1; r <= TerminalRowsMax; ++r) {
+    for (int c = 1; c <= TerminalColumnsMax; ++c) {
+      if (r > rows || c > columns || r > s.rows || c > s.columns) {
+        s.cells[r - 1][c - 1] = ThemeBlank(s);
+      }
+    }
+  }
+  s.columns = columns;
+  s.rows = rows;
+  s.scrollTop = 1;
+  s.scrollBottom = rows;
+  MoveTo(s, s.cursorColumn, s.cursorRow);
+}
 
 int PcColourOfAnsi(int ansi) {
   // ANSI orders red, green, blue by bits 0, 1, 2; the PC by bits 2, 1, 0.
@@ -542,7 +615,10 @@ void FeedTerminal(TerminalScreen& s, std::string_view bytes) {
         }
         break;
       case ParseState::EscapeIntermediate:
-        if (c >= 0x30 && c <= 0x7e) s.state = ParseState::Ground;
+        if (c >= 0x30 && c <= 0x7e) {
+          s.state = ParseState::Ground;
+          if (s.escapeIntermediate == '(') s.lineDrawing = c == '0';
+        }
         break;
       case ParseState::Csi:
         CollectCsi(s, c);

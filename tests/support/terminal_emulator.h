@@ -1,6 +1,10 @@
-// A small terminal emulator with the 80x25 grid of an xterm-like terminal:
-// what a full-screen text program's output leaves on the screen, cell by cell,
-// in PC terms (CP437 codes, PC colour numbers).
+// A small terminal emulator with the grid of an xterm-like terminal (80x25
+// unless resized): what a full-screen text program's output leaves on the
+// screen, cell by cell, in PC terms (CP437 codes, PC colour numbers).
+//
+// Bytes are read as UTF-8, or as Latin-1 (ISO-8859-1) when the screen's
+// encoding says so; ESC ( 0 and ESC ( B switch to the DEC line-drawing set
+// and back, as a VT100 does.
 //
 // Colours: SGR colours are taken in ANSI order (1 red, 4 blue) and stored as
 // PC colours (1 blue, 4 red). Bold with a normal foreground (30-37, 38;5;0-7
@@ -15,8 +19,13 @@
 #include <string>
 #include <string_view>
 
+// The size a screen starts with, and the largest it can be resized to.
 constexpr int TerminalColumns = 80;
 constexpr int TerminalRows = 25;
+constexpr int TerminalColumnsMax = 160;
+constexpr int TerminalRowsMax = 60;
+
+enum class TerminalEncoding { Utf8, Latin1 };
 
 struct TerminalCell {
   char32_t codePoint = U' ';
@@ -38,13 +47,22 @@ struct CellView {
 enum class ParseState { Ground, Escape, EscapeIntermediate, Csi, ControlString };
 
 struct TerminalScreen {
-  TerminalCell cells[TerminalRows][TerminalColumns];
+  int columns = TerminalColumns;
+  int rows = TerminalRows;
+  TerminalEncoding encoding = TerminalEncoding::Utf8;
+  // The terminal's own background, where no SGR gives one: blank cells, SGR 0
+  // and 49. And whether an erase fills in the current background (back-colour
+  // erase, as xterm does) or in this one (as GNU screen does by default).
+  uint8_t themeBackground = 0;
+  bool backColourErase = true;
+  TerminalCell cells[TerminalRowsMax][TerminalColumnsMax];
   int cursorColumn = 1;  // 1-based
   int cursorRow = 1;
   bool cursorVisible = true;
   bool alternateScreenActive = false;
   bool alternateScreenUsed = false;  // ever switched to, by ?1049h, ?1047h or ?47h
   int ignoredSequences = 0;          // escape sequences understood but not acted on
+  int invalidBytes = 0;  // bytes that are no character in the encoding (malformed UTF-8, C1)
 
   // Drawing state.
   bool wrapPending = false;  // a glyph went into column 80; the next one wraps
@@ -55,9 +73,11 @@ struct TerminalScreen {
   bool penBold = false;
   bool penBlink = false;
   bool penInverse = false;
+  bool lineDrawing = false;  // G0 is the DEC line-drawing set
   int savedColumn = 1;
   int savedRow = 1;
-  TerminalCell mainCells[TerminalRows][TerminalColumns];  // kept while on the alternate screen
+  TerminalCell mainCells[TerminalRowsMax]
+                        [TerminalColumnsMax];  // kept while on the alternate screen
 
   // Parser state.
   ParseState state = ParseState::Ground;
@@ -68,7 +88,17 @@ struct TerminalScreen {
   int paramCount = 0;
   char privateMarker = 0;  // '?', '>', '<' or '='
   bool csiIntermediate = false;
+  char escapeIntermediate = 0;  // '(' of a G0 designation, and the like
 };
+
+// The terminal's own background and erase behaviour (see TerminalScreen);
+// every cell becomes a blank in that background.
+void SetTerminalTheme(TerminalScreen& screen, uint8_t themeBackground, bool backColourErase);
+
+// A new size, as a terminal window resized: the cells within both sizes stay,
+// new ones are blank, the cursor is kept inside, the scroll region is reset.
+// At most TerminalColumnsMax x TerminalRowsMax.
+void ResizeTerminal(TerminalScreen& screen, int columns, int rows);
 
 // Interprets bytes as the terminal would, continuing any sequence that the
 // previous call left unfinished.
@@ -77,11 +107,12 @@ void FeedTerminal(TerminalScreen& screen, std::string_view bytes);
 // PC colour of an ANSI colour number 0-7 (the order of SGR 30-37).
 int PcColourOfAnsi(int ansi);
 
-// Column 1-80, row 1-25; out of range gives a blank default cell.
+// Column and row 1-based within the screen's size; out of range gives a blank
+// default cell.
 CellView CellAt(const TerminalScreen& screen, int column, int row);
-// The 80 glyphs of a row as UTF-8.
+// The glyphs of a row (as many as the screen has columns) as UTF-8.
 std::string RowText(const TerminalScreen& screen, int row);
-// The 80 cells of a row as CP437 bytes; a glyph CP437 lacks gives '?'.
+// The cells of a row as CP437 bytes; a glyph CP437 lacks gives '?'.
 std::string RowCp437(const TerminalScreen& screen, int row);
 // length glyphs from (column, row) as UTF-8, stopping at the row's end.
 std::string TextAt(const TerminalScreen& screen, int column, int row, int length);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/cp437.h"
 #include "terminal_emulator.h"
@@ -25,7 +26,7 @@ std::string Utf8Of(char32_t c) {
 
 CellView CellAt(const TerminalScreen& screen, int column, int row) {
   CellView view;
-  if (column < 1 || column > TerminalColumns || row < 1 || row > TerminalRows) return view;
+  if (column < 1 || column > screen.columns || row < 1 || row > screen.rows) return view;
   const TerminalCell& cell = screen.cells[row - 1][column - 1];
   view.codePoint = cell.codePoint;
   view.code = Cp437FromUnicode(cell.codePoint);
@@ -38,21 +39,22 @@ CellView CellAt(const TerminalScreen& screen, int column, int row) {
 
 std::string TextAt(const TerminalScreen& screen, int column, int row, int length) {
   std::string text;
-  if (row < 1 || row > TerminalRows) return text;
-  int last = std::min(TerminalColumns, column + length - 1);
+  if (row < 1 || row > screen.rows) return text;
+  int last = std::min(screen.columns, column + length - 1);
   for (int c = std::max(1, column); c <= last; ++c)
     text += Utf8Of(screen.cells[row - 1][c - 1].codePoint);
   return text;
 }
 
 std::string RowText(const TerminalScreen& screen, int row) {
-  return TextAt(screen, 1, row, TerminalColumns);
+  return TextAt(screen, 1, row, screen.columns);
 }
 
 std::string RowCp437(const TerminalScreen& screen, int row) {
   std::string bytes;
-  if (row < 1 || row > TerminalRows) return bytes;
-  for (const TerminalCell& cell : screen.cells[row - 1]) {
+  if (row < 1 || row > screen.rows) return bytes;
+  for (int c = 0; c < screen.columns; ++c) {
+    const TerminalCell& cell = screen.cells[row - 1][c];
     int code = Cp437FromUnicode(cell.codePoint);
     bytes += static_cast<char>(code < 0 ? '?' : code);
   }
@@ -73,7 +75,7 @@ int ColumnInRow(const std::string& rowText, std::string_view text) {
 }  // namespace
 
 bool FindOnScreen(const TerminalScreen& screen, std::string_view text, int* column, int* row) {
-  for (int r = 1; r <= TerminalRows; ++r) {
+  for (int r = 1; r <= screen.rows; ++r) {
     int c = ColumnInRow(RowText(screen, r), text);
     if (c == 0) {
       size_t at = RowCp437(screen, r).find(text);
@@ -95,12 +97,15 @@ bool ScreenContains(const TerminalScreen& screen, std::string_view text) {
 std::string DumpScreen(const TerminalScreen& screen) {
   static const char Hex[] = "0123456789abcdef";
   std::string dump;
-  for (int r = 1; r <= TerminalRows; ++r) {
-    std::string number = (r < 10 ? "0" : "") + std::to_string(r);
-    dump += number + " |" + RowText(screen, r) + "|\n";
+  for (int r = 1; r <= screen.rows; ++r) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", r);
+    dump += number;
+    dump += " |" + RowText(screen, r) + "|\n";
     std::string fg, bg, blink;
     bool plain = true, blinking = false;
-    for (const TerminalCell& cell : screen.cells[r - 1]) {
+    for (int c = 0; c < screen.columns; ++c) {
+      const TerminalCell& cell = screen.cells[r - 1][c];
       fg += Hex[cell.fg & 15];
       bg += Hex[cell.bg & 15];
       blink += cell.blink ? '*' : ' ';

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "pack/host.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -225,17 +226,9 @@ bool BeginOutput(const std::string& finalPath, PendingOutput* output, std::strin
 }
 
 bool WriteOutput(PendingOutput& output, const uint8_t* bytes, size_t count, std::string* error) {
-  while (count > 0) {
-    const ssize_t n = write(output.descriptor, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = std::strerror(n < 0 ? errno : ENOSPC);
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
+  if (WriteAll(output.descriptor, bytes, count) == count) return true;
+  *error = std::strerror(errno);
+  return false;
 }
 
 bool FinishOutput(PendingOutput& output, std::string* error) {

@@ -1,22 +1,14 @@
 #include "pack/stub.h"
 
-#include <algorithm>
-#include <cstring>
-#include <functional>
-
 #include "pack/host.h"
-#include "payload/format.h"
+#include "payload/little_endian.h"
 #include "payload/payload_stamp.h"
 
 bool ReadPayloadStamp(const std::vector<uint8_t>& file, uint32_t* offset) {
-  const auto* marker = reinterpret_cast<const uint8_t*>(PayloadStampMarker);
-  const std::boyer_moore_horspool_searcher searcher(marker, marker + PayloadStampMarkerLength);
-  const auto found = std::search(file.begin(), file.end(), searcher);
-  if (found == file.end()) return false;
-  const size_t at = static_cast<size_t>(found - file.begin()) + PayloadStampMarkerLength;
-  if (at + 4 > file.size()) return false;
   // A payload may hold the marker too; only the stub's own copy counts, and
   // the stub holds it once, so the first occurrence is the stamp.
+  const size_t at = FindPayloadStamp(file.data(), file.size());
+  if (at == NoPayloadStamp) return false;
   *offset = ReadLe32(file.data() + at);
   return true;
 }

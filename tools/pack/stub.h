@@ -8,6 +8,6 @@
 // Reads the stub and checks that its PayloadOffset stamp holds its own size,
 // since the installer reads its payload from there. False with *error set.
 bool LoadStub(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
-// Where a stub's or an installer's payload starts: the stamp's value. False
-// when the marker is missing or occurs more than once.
+// Where a stub's or an installer's payload starts: the value of the first
+// stamp. False when there is none.
 bool ReadPayloadStamp(const std::vector<uint8_t>& file, uint32_t* offset);

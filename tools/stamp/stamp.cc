@@ -1,9 +1,10 @@
 // zerith-stamp FILE: writes FILE's size into its PayloadOffset stamp, so the
 // stub's payload offset is its own size without anyone editing a number.
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "payload/little_endian.h"
 #include "payload/payload_stamp.h"
 
 int main(int argc, char** argv) {
@@ -16,30 +17,27 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  std::vector<unsigned char> bytes;
-  unsigned char buffer[65536];
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
     bytes.insert(bytes.end(), buffer, buffer + n);
-  long found = -1;
-  int count = 0;
-  for (size_t i = 0; i + PayloadStampMarkerLength + 4 <= bytes.size(); ++i) {
-    if (std::memcmp(&bytes[i], PayloadStampMarker, PayloadStampMarkerLength) == 0) {
-      found = static_cast<long>(i);
-      ++count;
-    }
+  if (std::ferror(f)) {
+    std::perror(argv[1]);
+    std::fclose(f);
+    return 1;
   }
+  const int count = CountPayloadStamps(bytes.data(), bytes.size());
   if (count != 1) {
     std::fprintf(stderr, "zerith-stamp: %s: expected one stamp marker, found %d\n", argv[1], count);
     std::fclose(f);
     return 1;
   }
-  const unsigned long size = bytes.size();
-  const unsigned char value[4] = {
-      static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
-      static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
-  if (std::fseek(f, found + PayloadStampMarkerLength, SEEK_SET) != 0 ||
-      std::fwrite(value, 1, 4, f) != 4 || std::fclose(f) != 0) {
+  const size_t at = FindPayloadStamp(bytes.data(), bytes.size());
+  uint8_t value[PayloadStampValueLength];
+  WriteLe32(value, static_cast<uint32_t>(bytes.size()));
+  if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 ||
+      std::fwrite(value, 1, sizeof value, f) != sizeof value || std::fclose(f) != 0) {
     std::perror(argv[1]);
     return 1;
   }
