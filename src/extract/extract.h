@@ -9,15 +9,34 @@
 // PreambleLength and ChunkBufferSize bytes (DOS's "invalid data").
 constexpr uint16_t BrokenChunkError = 13;
 
-// Shown in place of the CRC message for a record that is not written.
+// Shown in place of the CRC message for a record that is not written: its
+// name has a ".." component, does not fit behind the destination, lies at or
+// below a link made before, or breaks the record order after a link; a
+// link's target would lead out of the destination; a bit of its `reserved`
+// field is unknown here, or its extension area is broken; its directory or
+// link cannot be made.
 constexpr char UnsafeNameMessage[] = "UNSAFE NAME! FILE SKIPPED";
+constexpr char NameTooLongMessage[] = "NAME TOO LONG! FILE SKIPPED";
+constexpr char LinkInPathMessage[] = "LINK IN PATH! FILE SKIPPED";
+constexpr char OutOfOrderMessage[] = "OUT OF ORDER! FILE SKIPPED";
+constexpr char UnsafeLinkMessage[] = "UNSAFE LINK! LINK SKIPPED";
+constexpr char UnknownRecordMessage[] = "UNKNOWN RECORD! SKIPPED";
+constexpr char BrokenRecordMessage[] = "BROKEN RECORD! SKIPPED";
+constexpr char DirectoryErrorMessage[] = "MKDIR ERROR! DIR SKIPPED";
+constexpr char LinkErrorMessage[] = "LINK ERROR! LINK SKIPPED";
 
 // Extracts every record from InstallerFile (open, just after the title block)
 // below DestinationPath, one status line per file in the console window, and
 // closes InstallerFile.
 //
-// A record whose name IsUnsafeName is not written: its chunks are read and
-// dropped and its status line ends in UnsafeNameMessage. A CRC mismatch is
+// An extended record (payload/record_extension.h) may be a directory, made
+// with its permission bits, or a symbolic link, made only when its target
+// stays inside the destination; a file gets its permission bits too. The
+// status line of a directory shows DirectorySize and of a link LinkSize
+// where a file's size stands.
+//
+// A record that is refused is not written: its chunks are read and dropped
+// and its status line ends in one of the messages above. A CRC mismatch is
 // shown on the status line and the extraction goes on. Every other fault
 // stops the run, after the output file and InstallerFile are closed and the
 // buffers given back: a payload that ends inside a record with IoDiskReadError

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dos_path.h"
@@ -207,4 +208,77 @@ void CreateDir(const ShortText& path) {
 // bytes the real path holds and however long it is.
 ShortText ProgramPath() {
   return TextOf("/proc/self/exe");
+}
+
+namespace {
+
+mode_t CreationMask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+mode_t StoredMode(uint16_t mode) {
+  return static_cast<mode_t>(mode & 0777) & ~CreationMask();
+}
+
+// Tries of fresh names for a link: only names left by an earlier run of the
+// same process number are in the way.
+constexpr int LinkNameTries = 100;
+
+// Makes the link under directory/.zerith-link-PID-N, N counting from `next`.
+// The temporary name in *temporary; false with errno set.
+bool LinkBeside(const char* target, const char* hostPath, char (&temporary)[HostPathMax]) {
+  static unsigned next = 0;
+  int directory = static_cast<int>(strnlen(hostPath, HostPathMax));
+  while (directory > 0 && hostPath[directory - 1] != '/') --directory;
+  for (int i = 0; i < LinkNameTries; ++i) {
+    const int n = std::snprintf(temporary, sizeof temporary, "%.*s.zerith-link-%ld-%u", directory,
+                                hostPath, static_cast<long>(getpid()), ++next);
+    if (n < 0 || n >= HostPathMax) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    if (symlink(target, temporary) == 0) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SetFileMode(DosFile& file, uint16_t mode) {
+  if (!CheckOpen(file)) return;
+  if (fchmod(file.handle, StoredMode(mode)) != 0) FailWithErrno(nullptr);
+}
+
+void SetDirectoryMode(const ShortText& path, uint16_t mode) {
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return;
+  const int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FailWithErrno(hostPath);
+  if (fchmod(fd, StoredMode(mode)) != 0) FailWithErrno(nullptr);
+  close(fd);
+}
+
+void CreateSymbolicLink(const ShortText& path, const ShortText& target) {
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return;
+  char hostTarget[ShortTextMax + 1];
+  for (int i = 0; i < target.length; ++i) {
+    hostTarget[i] = target.chars[i] == '\\' ? '/' : static_cast<char>(target.chars[i]);
+  }
+  hostTarget[target.length] = '\0';
+  struct stat st;
+  if (lstat(hostPath, &st) == 0 && S_ISDIR(st.st_mode)) {
+    lastHostError = EISDIR;
+    SetIoResult(IoAccessDenied);
+    return;
+  }
+  char temporary[HostPathMax];
+  if (!LinkBeside(hostTarget, hostPath, temporary)) return FailWithErrno(hostPath);
+  if (rename(temporary, hostPath) != 0) {
+    FailWithErrno(hostPath);
+    unlink(temporary);
+  }
 }

@@ -182,7 +182,8 @@ TEST_P(ExistingDestinationTest, ExtractsWithOneBackslashAdded) {
   EXPECT_EQ("100", TextAt(p, 44, 11, 3));
   EXPECT_EQ(112, CellAt(p, 72, 11).attribute);
   EXPECT_EQ("100%", TextAt(p, 75, 11, 4));
-  EXPECT_EQ(14, CellAt(p, 15, 14).fg);  // the yellow closing line after three files
+  // The yellow closing line after three files and their two directories.
+  EXPECT_EQ(14, CellAt(p, 15, 16).fg);
   ExpectClosingScreen("All Done!");
   ExpectFilesIn("dest");
 }
