@@ -201,7 +201,7 @@ std::string StubFault(const RecordFacts& facts, LinkWatch& watch) {
   if (link && !IsContainedLinkTarget(name, BytesOf(facts.target)))
     return "the link's target " + facts.target + " leaves the tree: the installer skips it";
   if ((directory || link) && (facts.chunks > 0 || facts.header.size != 0 || facts.header.crc != 0))
-    return "a directory or link record with data";
+    return "a directory or link record with data, which the installer drops";
   NoteRecord(watch, name, directory, link);
   return "";
 }
