@@ -72,8 +72,10 @@ int CheckLink(const char* path, const struct stat*, int type, struct FTW*) {
     size_t end = walk.find('/', at);
     if (end == std::string::npos) end = walk.size();
     const std::string component = walk.substr(at, end - at);
-    if (component == "..") --depth;
-    else if (!component.empty() && component != ".") ++depth;
+    if (component == "..")
+      --depth;
+    else if (!component.empty() && component != ".")
+      ++depth;
     if (depth < 0) {
       fprintf(stderr, "link leaving the destination: %s -> %s\n", path, target);
       abort();

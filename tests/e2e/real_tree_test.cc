@@ -34,9 +34,8 @@ class RealTreeTest : public TempDirTest {
   // Packs root into PathOf("setup"); the paths below root that the packer
   // reported as links it left out go to *leftOut.
   void Pack(const std::string& root, std::set<std::string>* leftOut) {
-    const ProgramResult packed =
-        RunProgram({ZERITH_PACK_PATH, "--title", "Real Tree", "-o", PathOf("setup"), root}, {},
-                   PackTimeoutMs);
+    const ProgramResult packed = RunProgram(
+        {ZERITH_PACK_PATH, "--title", "Real Tree", "-o", PathOf("setup"), root}, {}, PackTimeoutMs);
     ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
     const std::string prefix = "zerith-pack: " + root + "/";
     for (const std::string& line : Lines(packed.err)) {
@@ -77,7 +76,8 @@ class RealTreeTest : public TempDirTest {
 
 // What `find DIR -printf '%m %y %p\n'` prints, with DIR left off each path,
 // sorted, less the lines of paths left out.
-std::vector<std::string> FindListing(const std::string& root, const std::set<std::string>& leftOut) {
+std::vector<std::string> FindListing(const std::string& root,
+                                     const std::set<std::string>& leftOut) {
   const ProgramResult found = RunProgram({"find", root, "-mindepth", "1", "-printf", "%m %y %P\n"});
   EXPECT_EQ(0, found.exitCode) << DescribeResult(found);
   std::vector<std::string> lines;
@@ -95,6 +95,10 @@ TEST_F(RealTreeTest, TheSystemHeadersInstallAsTheyAre) {
   const std::string headers = "/usr/include";
   if (access((headers + "/stdio.h").c_str(), R_OK) != 0)
     GTEST_SKIP() << "no " << headers << " with stdio.h on this machine";
+#ifdef ZERITH_SANITIZED
+  GTEST_SKIP() << "the sanitized packer takes minutes of every core for " << headers
+               << "; the release build runs this test";
+#endif
   std::set<std::string> leftOut;
   ASSERT_NO_FATAL_FAILURE(Pack(headers, &leftOut));
   const std::string dest = PathOf("headers");

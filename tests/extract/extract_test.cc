@@ -641,8 +641,8 @@ std::string ExtendedHeaderOf(const std::string& name, uint32_t bits, const std::
 }
 
 std::string FileRecordOf(const std::string& name, uint16_t mode, const std::string& data) {
-  std::string record =
-      ExtendedHeaderOf(name, ModeBit, ModeField(mode), CrcOf(data), static_cast<int32_t>(data.size()));
+  std::string record = ExtendedHeaderOf(name, ModeBit, ModeField(mode), CrcOf(data),
+                                        static_cast<int32_t>(data.size()));
   if (!data.empty()) record += DataChunk(data);
   return record + EndMark;
 }
@@ -710,11 +710,12 @@ TEST_F(ExtractTest, RealTreeSurvivesTheRoundTripWithPermissionsLinksAndDirectori
   ASSERT_EQ(0, chmod(PathOf("tree/private").c_str(), 0700));
   ASSERT_EQ(0, chmod(PathOf("tree/etc").c_str(), 0555));
   const std::pair<const char*, const char*> links[] = {
-      {"lib/libfoo.so", "libfoo.so.1"},   {"lib/bin", "../bin"},
-      {"dangling", "lib/missing.so"},     {"lib/self", "."},
-      {"outside", "../../elsewhere"},     {"absolute", "/etc/passwd"},
+      {"lib/libfoo.so", "libfoo.so.1"}, {"lib/bin", "../bin"},
+      {"dangling", "lib/missing.so"},   {"lib/self", "."},
+      {"outside", "../../elsewhere"},   {"absolute", "/etc/passwd"},
   };
-  for (const auto& l : links) ASSERT_EQ(0, symlink(l.second, PathOf(std::string("tree/") + l.first).c_str()));
+  for (const auto& l : links)
+    ASSERT_EQ(0, symlink(l.second, PathOf(std::string("tree/") + l.first).c_str()));
 
   const std::string command = std::string(ZERITH_PACK_PATH) + " --stub " + ZERITH_STUB_PATH +
                               " -o " + PathOf("setup") + " " + PathOf("tree") + " 2>" +
@@ -742,7 +743,8 @@ TEST_F(ExtractTest, RealTreeSurvivesTheRoundTripWithPermissionsLinksAndDirectori
       std::replace(path.begin(), path.end(), '\\', '/');
       EXPECT_EQ(f.data, Extracted(path)) << path;
     }
-    for (int row = 11; row <= 18; ++row) EXPECT_EQ(std::string::npos, Chars(row, 14, 79).find('!')) << row;
+    for (int row = 11; row <= 18; ++row)
+      EXPECT_EQ(std::string::npos, Chars(row, 14, 79).find('!')) << row;
   }
   EXPECT_EQ("libfoo.so.1", std::filesystem::read_symlink(PathOf("dest/lib/libfoo.so")).string());
   EXPECT_EQ(DataOf(20000, 8), Extracted("lib/libfoo.so"));
@@ -782,9 +784,10 @@ TEST_F(ExtractTest, ModesLoseTheUmaskAndNeverCarrySpecialBits) {
 // one whose files come first, in the order zerith-pack writes.
 TEST_F(ExtractTest, DirectoryRecordsMakeAndSetTheirDirectories) {
   ASSERT_EQ(0, mkdir(PathOf("dest/OLD").c_str(), 0777));
-  EXPECT_EQ(-1, Extract(DirectoryRecordOf("\\A\\B\\EMPTY", 0700) + DirectoryRecordOf("\\OLD", 0711) +
-                        FileRecordOf("\\RO\\F.TXT", 0444, "inside") +
-                        DirectoryRecordOf("\\RO", 0555) + DirectoryRecordOf("\\", 0700)));
+  EXPECT_EQ(-1,
+            Extract(DirectoryRecordOf("\\A\\B\\EMPTY", 0700) + DirectoryRecordOf("\\OLD", 0711) +
+                    FileRecordOf("\\RO\\F.TXT", 0444, "inside") + DirectoryRecordOf("\\RO", 0555) +
+                    DirectoryRecordOf("\\", 0700)));
   EXPECT_EQ((std::vector<std::string>{"755 d A", "755 d A/B", "700 d A/B/EMPTY", "711 d OLD",
                                       "555 d RO", "444 f RO/F.TXT"}),
             ListTreeWithModes(PathOf("dest")));
@@ -797,7 +800,8 @@ TEST_F(ExtractTest, LongNamesFitBehindTheDestinationOrAreSkipped) {
   // Components of at most 100 bytes, as any host takes them.
   auto NameOfLength = [](size_t length) {
     std::string name;
-    while (name.size() < length) name += "\\" + std::string(std::min<size_t>(100, length - name.size() - 1), 'n');
+    while (name.size() < length)
+      name += "\\" + std::string(std::min<size_t>(100, length - name.size() - 1), 'n');
     return name;
   };
   const std::string fits = NameOfLength(ShortTextMax - Destination().size() + 1);
@@ -816,8 +820,9 @@ TEST_F(ExtractTest, LongNamesFitBehindTheDestinationOrAreSkipped) {
   EXPECT_TRUE(AllAttributes(12, 63, 79, 12));
   EXPECT_TRUE(ShowsFullBar(13));
   const std::vector<std::string> made = ListTreeWithModes(PathOf("dest"));
-  EXPECT_EQ(2, std::count_if(made.begin(), made.end(),
-                             [](const std::string& line) { return line.find(" f ") != std::string::npos; }));
+  EXPECT_EQ(2, std::count_if(made.begin(), made.end(), [](const std::string& line) {
+              return line.find(" f ") != std::string::npos;
+            }));
 }
 
 // Links whose target would lead out of the destination, or be read through
@@ -901,8 +906,8 @@ TEST_F(ExtractTest, LinksReplaceWhatStandsAtTheirName) {
   EXPECT_EQ((std::vector<std::string>{"755 d DIR", "777 l OLDFILE -> NEW", "777 l OLDLINK -> NEW"}),
             ListTreeWithModes(PathOf("dest")));
   EXPECT_EQ("untouched", ReadWholeFile(PathOf("outside.txt")));
-  EXPECT_EQ((std::vector<std::string>{"dest/", "dest/DIR/", "dest/OLDFILE", "dest/OLDLINK", "outside.txt",
-                                      "payload.bin"}),
+  EXPECT_EQ((std::vector<std::string>{"dest/", "dest/DIR/", "dest/OLDFILE", "dest/OLDLINK",
+                                      "outside.txt", "payload.bin"}),
             ListTree(temp.path));
 }
 

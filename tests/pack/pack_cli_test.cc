@@ -363,15 +363,21 @@ TEST_F(PackCli, StoresLinksInsideTheTreeAndLeavesOutTheRest) {
       {"SUB/SELF", ".", "-> .\n", nullptr},
       {"TODIR", "SUB", "-> SUB\n", nullptr},
       {"DANGLING", "SUB/MISSING", "-> SUB\\MISSING\n", nullptr},
-      {"ABSOLUTE", "/etc/passwd", nullptr, "ABSOLUTE: symbolic link to /etc/passwd (absolute), left out"},
-      {"SUB/OUT", "../../x", nullptr, "SUB/OUT: symbolic link to ../../x (outside the tree), left out"},
+      {"ABSOLUTE", "/etc/passwd", nullptr,
+       "ABSOLUTE: symbolic link to /etc/passwd (absolute), left out"},
+      {"SUB/OUT", "../../x", nullptr,
+       "SUB/OUT: symbolic link to ../../x (outside the tree), left out"},
       {"ROUND", "SUB/../KEEP.TXT", nullptr,
        "ROUND: symbolic link to SUB/../KEEP.TXT (\"..\" after a name), left out"},
-      {"SLASHED", "A\\B", nullptr, "SLASHED: symbolic link to A\\B (a backslash in the target), left out"},
-      {"CONTROL", "A\x1b" "B", nullptr,
-       "CONTROL: symbolic link to A\\x1bB (a control character in the target), left out"},
+      {"SLASHED", "A\\B", nullptr,
+       "SLASHED: symbolic link to A\\B (a backslash in the target), left out"},
+      {"CONTROL",
+       "A\x1b"
+       "B",
+       nullptr, "CONTROL: symbolic link to A\\x1bB (a control character in the target), left out"},
   };
-  for (const auto& l : links) ASSERT_EQ(0, symlink(l.target, PathOf(std::string("tree/") + l.name).c_str()));
+  for (const auto& l : links)
+    ASSERT_EQ(0, symlink(l.target, PathOf(std::string("tree/") + l.name).c_str()));
   const ProgramResult pack = Pack({"-o", PathOf("x.run"), PathOf("tree")});
   ASSERT_EQ(0, pack.exitCode) << DescribeResult(pack);
   EXPECT_NE(std::string::npos, pack.err.find("PIPE: fifo, left out")) << pack.err;
@@ -388,7 +394,8 @@ TEST_F(PackCli, StoresLinksInsideTheTreeAndLeavesOutTheRest) {
     if (l.listed != nullptr) {
       ASSERT_NE(std::string::npos, line) << list.out;
       const size_t end = list.out.find('\n', line + 1) + 1;
-      EXPECT_EQ(" 00000000 " + std::string(l.listed), list.out.substr(end - 10 - strlen(l.listed), 10 + strlen(l.listed)));
+      EXPECT_EQ(" 00000000 " + std::string(l.listed),
+                list.out.substr(end - 10 - strlen(l.listed), 10 + strlen(l.listed)));
     } else {
       EXPECT_EQ(std::string::npos, line) << list.out;
       EXPECT_NE(std::string::npos, pack.err.find(l.message)) << pack.err;

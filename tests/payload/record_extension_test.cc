@@ -72,10 +72,14 @@ TEST(RecordExtension, FindsUnknownBitsAndBrokenAreas) {
       {"a mode of one byte", ModeBit, "\xA4", ExtensionFault::Malformed},
       {"a byte left over", DirectoryBit, "x", ExtensionFault::Malformed},
       {"an empty target", LinkBit, std::string(1, '\0'), ExtensionFault::Malformed},
-      {"a target past the end", LinkBit, "\x05" "abc", ExtensionFault::Malformed},
+      {"a target past the end", LinkBit,
+       "\x05"
+       "abc",
+       ExtensionFault::Malformed},
       {"no target at all", LinkBit, "", ExtensionFault::Malformed},
       {"an empty long name", LongNameBit, std::string(1, '\0'), ExtensionFault::Malformed},
-      {"a long name after the mode", ModeBit | LongNameBit, "\xA4\x01\x02\\A", ExtensionFault::None},
+      {"a long name after the mode", ModeBit | LongNameBit, "\xA4\x01\x02\\A",
+       ExtensionFault::None},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,7 +87,9 @@ TEST(RecordExtension, FindsUnknownBitsAndBrokenAreas) {
     RecordExtension extension;
     EXPECT_EQ(c.fault, ParseRecordExtension(c.bits, area.data(), static_cast<uint16_t>(area.size()),
                                             &extension));
-    if (c.fault == ExtensionFault::None && extension.hasMode) EXPECT_EQ(0, extension.mode & ~0777);
+    if (c.fault == ExtensionFault::None && extension.hasMode) {
+      EXPECT_EQ(0, extension.mode & ~0777);
+    }
   }
 }
 
@@ -91,8 +97,8 @@ TEST(RecordNames, ComponentsPassOverEmptyAndDotOnes) {
   const struct {
     const char* name;
     int count;
-  } cases[] = {{"", 0}, {"\\", 0}, {"\\.\\", 0}, {"\\A", 1}, {"A\\\\B/", 2}, {"\\.\\A\\.\\B", 2},
-               {"\\..\\A", 2}, {"...", 1}};
+  } cases[] = {{"", 0},        {"\\", 0},           {"\\.\\", 0},   {"\\A", 1},
+               {"A\\\\B/", 2}, {"\\.\\A\\.\\B", 2}, {"\\..\\A", 2}, {"...", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.count, CountComponents(Name(c.name)));
@@ -105,9 +111,9 @@ TEST(RecordNames, RecordOrderPutsADirectoryAfterWhatItHolds) {
     const char* name;
     bool directory;
   } ordered[] = {
-      {"\\A\\B", false},   {"\\A\\C\\X", false}, {"\\A\\C", true},  {"\\A", true},
-      {"\\A.TXT", false},  {"\\AB", false},      {"\\B", false},    {"\\B\\X", false},
-      {"\\a", false},      {"\\\xe9", false},
+      {"\\A\\B", false},  {"\\A\\C\\X", false}, {"\\A\\C", true}, {"\\A", true},
+      {"\\A.TXT", false}, {"\\AB", false},      {"\\B", false},   {"\\B\\X", false},
+      {"\\a", false},     {"\\\xe9", false},
   };
   const int n = sizeof ordered / sizeof ordered[0];
   for (int i = 0; i < n; ++i) {

@@ -106,7 +106,10 @@ std::vector<std::string> ListTreeWithModes(const std::string& root) {
     const std::string relative = it->path().lexically_relative(root).generic_string();
     struct stat info;
     if (lstat(it->path().c_str(), &info) != 0) continue;
-    const char type = S_ISDIR(info.st_mode) ? 'd' : S_ISLNK(info.st_mode) ? 'l' : S_ISREG(info.st_mode) ? 'f' : '?';
+    const char type = S_ISDIR(info.st_mode)   ? 'd'
+                      : S_ISLNK(info.st_mode) ? 'l'
+                      : S_ISREG(info.st_mode) ? 'f'
+                                              : '?';
     char mode[8];
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
     std::string line = std::string(mode) + " " + type + " " + relative;

@@ -49,7 +49,8 @@ bool ClimbsAfterAName(const std::string& target) {
   bool named = false;
   NameBytes component;
   while (NextComponent(bytes, &at, &component)) {
-    const bool parent = component.length == 2 && component.bytes[0] == '.' && component.bytes[1] == '.';
+    const bool parent =
+        component.length == 2 && component.bytes[0] == '.' && component.bytes[1] == '.';
     if (parent && named) return true;
     named = named || !parent;
   }
@@ -95,8 +96,7 @@ bool CheckStoredName(const TreeEntry& entry, const std::string& path, std::strin
 
 bool ComesBefore(const InputFile& a, const InputFile& b) {
   return CompareRecordNames(BytesOf(a.storedName), a.attributes.kind == RecordKind::Directory,
-                            BytesOf(b.storedName),
-                            b.attributes.kind == RecordKind::Directory) < 0;
+                            BytesOf(b.storedName), b.attributes.kind == RecordKind::Directory) < 0;
 }
 
 bool CollectInputs(const std::string& root, const FileIdentity* output, InputList* list,

@@ -70,14 +70,15 @@ bool TakeExtension(PayloadCursor& cursor, RecordFacts* facts) {
   const uint8_t* area = nullptr;
   uint16_t length = 0;
   if (!TakeExtensionArea(cursor, &area, &length)) {
-    facts->fault = "the extension area is cut off or over " + std::to_string(ExtensionAreaMax) +
-                   " bytes";
+    facts->fault =
+        "the extension area is cut off or over " + std::to_string(ExtensionAreaMax) + " bytes";
     return false;
   }
   facts->stored += ExtensionLengthSize + length;
   facts->extensionFault = ParseRecordExtension(bits, area, length, &facts->extension);
   if (facts->extensionFault != ExtensionFault::None) return true;
-  if (facts->extension.hasLongName) facts->name = TextString(DescrambleText(facts->extension.longName));
+  if (facts->extension.hasLongName)
+    facts->name = TextString(DescrambleText(facts->extension.longName));
   facts->target = TextString(DescrambleText(facts->extension.target));
   return true;
 }
