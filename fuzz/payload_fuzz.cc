@@ -1,8 +1,9 @@
 // Random bytes as the records that follow the title block, design records and
 // extended ones alike: the record walk and the extraction must end, by
 // returning or by a stop, without touching memory out of bounds (the
-// sanitizers watch), without creating anything outside the destination, and
-// without leaving a link there that leads out of it.
+// sanitizers watch), without creating anything outside the destination,
+// without leaving a link there that leads out of it, and without leaving a
+// staged file's temporary name behind.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -121,6 +122,14 @@ void CheckNothingOutsideDestination() {
   closedir(dir);
 }
 
+int CheckNotStaged(const char* path, const struct stat*, int, struct FTW* entry) {
+  if (strncmp(path + entry->base, StagedNamePrefix, strlen(StagedNamePrefix)) == 0) {
+    fprintf(stderr, "a staged file left behind: %s\n", path);
+    abort();
+  }
+  return 0;
+}
+
 std::string DosPath(const std::string& hostPath) {
   std::string dos = "C:" + hostPath;
   for (char& c : dos) {
@@ -159,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckNothingOutsideDestination();
   CheckLinksStayInside(dest);
+  nftw(dest.c_str(), CheckNotStaged, 16, FTW_PHYS);
   RemoveBelow(dest);
   return 0;
 }

@@ -42,7 +42,8 @@ static_assert(ExtensionAreaMax <= ChunkBufferSize);
 struct Extraction {
   uint8_t* input;   // a chunk's stored bytes
   uint8_t* output;  // its decoded block
-  DosFile target;   // the record's output file
+  DosFile target;   // the record's output file, staged
+  uint32_t faults;  // records damaged or skipped
   LinkWatch links;  // so that nothing is made through a link made here
 };
 
@@ -55,8 +56,10 @@ struct StoredRecord {
   ShortText linkTarget;  // descrambled
 };
 
+// The output file not yet committed is removed: its final name keeps what
+// it had.
 void ReleaseExtraction(Extraction& x) {
-  if (x.target.handle >= 0) CloseFile(x.target);
+  DiscardStagedFile(x.target);
   if (InstallerFile.handle >= 0) CloseFile(InstallerFile);
   if (x.input != nullptr) ReleaseBuffer(x.input, ChunkBufferSize);
   if (x.output != nullptr) ReleaseBuffer(x.output, ChunkBufferSize);
@@ -92,7 +95,12 @@ void WriteData(Extraction& x, const uint8_t* data, uint16_t count) {
 }
 
 // The next chunk's stored bytes into the input buffer; 0 ends the record.
+// The break key ends the run here too, so a long file does not hold it up.
 uint16_t ReadChunk(Extraction& x) {
+  if (BreakPending()) {
+    ReleaseExtraction(x);
+    ActOnBreak();
+  }
   uint8_t lengthBytes[ChunkLengthSize];
   ReadPayload(x, lengthBytes, ChunkLengthSize);
   const uint16_t length = ReadLe16(lengthBytes);
@@ -127,20 +135,30 @@ void DropChunks(Extraction& x) {
   }
 }
 
+// A directory that could not be made is still one when the probe finds it
+// (it existed, or is a link to one the user keeps there).
+bool IsDirectoryNow(const ShortText& path) {
+  const int16_t code = ProbeDirectory(path);
+  return code == IoFileNotFound || code == 0;
+}
+
 // Every directory above the file, from the top: \A\B\F.EXT makes A, then
-// A\B. Failures (mostly: it exists) are ignored. A name without a leading
-// backslash makes none.
-void MakeSubDirectories(ShortText name) {
+// A\B. One that exists already is fine; false when one is neither made nor
+// there (a file or a broken link in its place), and the file cannot be
+// written. A name without a leading backslash makes none.
+bool MakeSubDirectories(ShortText name) {
   const ShortText backslash = CharText('\\');
   ShortText prefix;
   while (name.length > 0 && name.chars[0] == '\\') {
     DeleteText(name, 1, 1);
     const int16_t p = FindText(backslash, name);
     prefix = ConcatText(prefix, SubText(name, 1, p));
-    MakeDirectory(ConcatText(DestinationPath, prefix));
+    const ShortText directory = ConcatText(DestinationPath, prefix);
+    if (MakeDirectory(directory) != 0 && !IsDirectoryNow(directory)) return false;
     DeleteText(name, 1, p);
     if (FindText(backslash, name) > 0) InsertText(backslash, name, 1);
   }
+  return true;
 }
 
 ShortText WithoutLeadingBackslash(ShortText name) {
@@ -183,13 +201,17 @@ void WriteStatusLine(Extraction& x, const StoredRecord& r) {
   StopOnExtractionError(x);
 }
 
+// Counted for the ending, and shown at once: the window may scroll it away
+// before the next frame would go out.
 void WriteRecordMessage(Extraction& x, const char* message) {
+  ++x.faults;
   CurrentAttribute = LightRed;
   MoveCursor(MessageColumn, CursorRow());
   ClearToLineEnd();
   StopOnExtractionError(x);
   ConsoleWrite(TextOf(message));
   StopOnExtractionError(x);
+  PresentScreen();
 }
 
 // The header, then the extension area when the header announces one.
@@ -235,27 +257,22 @@ const char* RefusalOf(const Extraction& x, const StoredRecord& r) {
 }
 
 void ExtractFile(Extraction& x, const StoredRecord& r) {
-  const ShortText target = TargetPath(r.name);
-  MakeSubDirectories(r.name);
-  CreateEmptyFile(x.target, target, 1);
+  if (!MakeSubDirectories(r.name)) {
+    DropChunks(x);
+    return WriteRecordMessage(x, NoDirectoryMessage);
+  }
+  CreateStagedFile(x.target, TargetPath(r.name), 1);
   StopOnExtractionError(x);
   if (r.extension.hasMode) {
     SetFileMode(x.target, r.extension.mode);
-    // Only a file of another owner that the user may write refuses; it
-    // keeps the mode it has.
-    TakeIoResult();
+    StopOnExtractionError(x);
   }
   const uint32_t crc = WriteChunks(x, r.header.size);
-  CloseFile(x.target);
+  // A file that fails its check still takes its name, as written.
+  CommitStagedFile(x.target);
   StopOnExtractionError(x);
   NoteRecord(x.links, NameOf(r.name), false, false);
   if (crc != r.header.crc) WriteRecordMessage(x, CrcMessage);
-}
-
-// It exists (made or there before) or a link to one stands at its name.
-bool IsDirectoryNow(const ShortText& path) {
-  const int16_t code = ProbeDirectory(path);
-  return code == IoFileNotFound || code == 0;
 }
 
 // A directory record names the directory itself; one without components
@@ -265,9 +282,9 @@ void MakeStoredDirectory(Extraction& x, const StoredRecord& r) {
   NoteRecord(x.links, NameOf(r.name), true, false);
   if (CountComponents(NameOf(r.name)) == 0) return;
   const ShortText target = TargetPath(r.name);
-  MakeSubDirectories(r.name);
-  MakeDirectory(target);
-  if (!IsDirectoryNow(target)) return WriteRecordMessage(x, DirectoryErrorMessage);
+  if (!MakeSubDirectories(r.name)) return WriteRecordMessage(x, DirectoryErrorMessage);
+  if (MakeDirectory(target) != 0 && !IsDirectoryNow(target))
+    return WriteRecordMessage(x, DirectoryErrorMessage);
   if (!r.extension.hasMode) return;
   // A link to a directory, or one of another owner, keeps its mode.
   SetDirectoryMode(target, r.extension.mode);
@@ -276,9 +293,11 @@ void MakeStoredDirectory(Extraction& x, const StoredRecord& r) {
 
 void MakeStoredLink(Extraction& x, const StoredRecord& r) {
   DropChunks(x);
-  MakeSubDirectories(r.name);
-  CreateSymbolicLink(TargetPath(r.name), r.linkTarget);
-  const bool made = TakeIoResult() == 0;
+  bool made = MakeSubDirectories(r.name);
+  if (made) {
+    CreateSymbolicLink(TargetPath(r.name), r.linkTarget);
+    made = TakeIoResult() == 0;
+  }
   NoteRecord(x.links, NameOf(r.name), false, made);
   if (!made) WriteRecordMessage(x, LinkErrorMessage);
 }
@@ -332,9 +351,9 @@ bool IsUnsafeName(const ShortText& name) {
   return false;
 }
 
-void ExtractAll() {
+uint32_t ExtractAll() {
   Extraction x{static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
-               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)), DosFile{}, LinkWatch{}};
+               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)), DosFile{}, 0, LinkWatch{}};
   for (;;) {
     const bool atEnd = AtEndOfFile(InstallerFile);
     StopOnExtractionError(x);
@@ -345,4 +364,5 @@ void ExtractAll() {
   ReleaseBuffer(x.output, ChunkBufferSize);
   CloseFile(InstallerFile);
   StopOnIoError();
+  return x.faults;
 }

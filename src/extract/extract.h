@@ -13,9 +13,10 @@ constexpr uint16_t BrokenChunkError = 13;
 // name has a ".." component, does not fit behind the destination, lies at or
 // below a link made before, or breaks the record order after a link; a
 // link's target would lead out of the destination; a bit of its `reserved`
-// field is unknown here, or its extension area is broken; its directory or
-// link cannot be made.
+// field is unknown here, or its extension area is broken; a directory of it,
+// or the directory or link it is, cannot be made.
 constexpr char UnsafeNameMessage[] = "UNSAFE NAME! FILE SKIPPED";
+constexpr char NoDirectoryMessage[] = "MKDIR ERROR! FILE SKIPPED";
 constexpr char NameTooLongMessage[] = "NAME TOO LONG! FILE SKIPPED";
 constexpr char LinkInPathMessage[] = "LINK IN PATH! FILE SKIPPED";
 constexpr char OutOfOrderMessage[] = "OUT OF ORDER! FILE SKIPPED";
@@ -27,7 +28,7 @@ constexpr char LinkErrorMessage[] = "LINK ERROR! LINK SKIPPED";
 
 // Extracts every record from InstallerFile (open, just after the title block)
 // below DestinationPath, one status line per file in the console window, and
-// closes InstallerFile.
+// closes InstallerFile. Gives the number of records damaged or skipped.
 //
 // An extended record (payload/record_extension.h) may be a directory, made
 // with its permission bits, or a symbolic link, made only when its target
@@ -35,14 +36,18 @@ constexpr char LinkErrorMessage[] = "LINK ERROR! LINK SKIPPED";
 // status line of a directory shows DirectorySize and of a link LinkSize
 // where a file's size stands.
 //
-// A record that is refused is not written: its chunks are read and dropped
-// and its status line ends in one of the messages above. A CRC mismatch is
-// shown on the status line and the extraction goes on. Every other fault
-// stops the run, after the output file and InstallerFile are closed and the
-// buffers given back: a payload that ends inside a record with IoDiskReadError
-// (100), a short write with IoDiskWriteError (101), a broken chunk with
-// BrokenChunkError, a file or console error with its own code.
-void ExtractAll();
+// Each file is staged (CreateStagedFile) and takes its final name only when
+// all its chunks are written, so nothing standing there is written through.
+// A record that is refused is not written: its chunks are read and dropped,
+// its status line ends in one of the messages above and it counts as
+// skipped. A CRC mismatch is shown on the status line and the extraction goes
+// on. Every other fault stops the run, after the staged file is removed,
+// InstallerFile closed and the buffers given back: a payload that ends inside
+// a record with IoDiskReadError (100), a short write with IoDiskWriteError
+// (101), a broken chunk or an extension area over its limit with
+// BrokenChunkError, a file or console error with its own code. The break key
+// does the same before it ends the run (ActOnBreak).
+uint32_t ExtractAll();
 
 // The written share of size in percent, rounded half away from zero, as the
 // low 8 bits of that integer (the bar's argument). A size of 0 gives 100.

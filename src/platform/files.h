@@ -24,19 +24,36 @@ bool AtEndOfFile(DosFile& file);
 void CloseFile(DosFile& file);
 void CreateDir(const ShortText& path);
 
+// An output file that appears whole or not at all. It is created anew under
+// a temporary name in the directory of path (StagedNamePrefix, then the
+// process and a count), never through a link, FIFO or device standing there,
+// and CommitStagedFile renames it over path, replacing whatever stands there.
+// One at a time. A path that names a directory is refused with code 5.
+constexpr char StagedNamePrefix[] = ".zerith-";
+void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize);
+// Closes the file and renames it to its final name.
+void CommitStagedFile(DosFile& file);
+// Closes the file and removes a staged file not yet committed; the final
+// name keeps what it had.
+void DiscardStagedFile(DosFile& file);
+// Removes the temporary name of a staged file not yet committed, leaving the
+// descriptor to the process's end. Async-signal-safe: every ending and the
+// signal handlers call it.
+void RemoveStagedTemporary();
+
 // What a stored record adds: permission bits and symbolic links. Modes are
 // the 0777 part, less the process's umask: set-user-ID, set-group-ID and
 // sticky are never set.
 //
-// The mode of an open file.
+// The mode of an open file (a staged one, before it is committed).
 void SetFileMode(DosFile& file, uint16_t mode);
 // The mode of a directory that is one itself: one reached through a link
 // standing at path is left as it is (code 3), and so is anything else.
 void SetDirectoryMode(const ShortText& path, uint16_t mode);
 // A symbolic link at path holding target, its backslashes made slashes. It
-// is made under a fresh name beside path and renamed over whatever file or
-// link stands there, never written through it; a directory there is refused
-// (code 5).
+// is made under a fresh name beside path, as a staged file is, and renamed
+// over whatever file or link stands there, never written through it; a
+// directory there is refused (code 5).
 void CreateSymbolicLink(const ShortText& path, const ShortText& target);
 
 // The host's errno behind the last failing file operation (or a full disk),

@@ -15,10 +15,8 @@
 #include "pack/stub.h"
 #include "pack/title.h"
 #include "payload/format.h"
-
-#ifndef ZERITH_VERSION
-#define ZERITH_VERSION "0"
-#endif
+#include "payload/seal.h"
+#include "zerith_version.h"
 
 namespace {
 
@@ -30,11 +28,14 @@ constexpr const char* UsageText =
     "Builds a self-extracting installer from the files, directories and symbolic\n"
     "links below DIR.\n"
     "\n"
-    "  --title TEXT    product title shown by the installer: UTF-8, at most 79\n"
-    "                  characters, each stored as its code page 437 character\n"
+    "  --title TEXT    product title shown by the installer: UTF-8, at most 63\n"
+    "                  characters (the title block's tail holds the seal), each\n"
+    "                  stored as its code page 437 character\n"
     "                  (default: DIR's name, the real one for . and ..)\n"
     "  --stub FILE     extractor program to start the installer with\n"
-    "                  (default: zerith-stub beside zerith-pack)\n"
+    "                  (default: zerith-stub beside zerith-pack, else\n"
+    "                  " ZERITH_STUB_DIR_FROM_PACK
+    "/zerith-stub from zerith-pack's directory)\n"
     "  -o OUTPUT       installer to write (default: DIR's name + \".run\" in the\n"
     "                  current directory); an existing OUTPUT inside DIR is left\n"
     "                  out of the installer\n"
@@ -42,8 +43,9 @@ constexpr const char* UsageText =
     "                  installer is the same for any N\n"
     "  --list          print an installer's title and records (kind, permissions,\n"
     "                  name, size, stored bytes, CRC, a link's target)\n"
-    "  --verify        decode every record of an installer and check its CRC,\n"
-    "                  and check its directories and links as the installer does\n"
+    "  --verify        check an installer's seal, decode every record and check\n"
+    "                  its CRC, and check its directories and links as the\n"
+    "                  installer does\n"
     "  --help          print this help\n"
     "  --version       print the version\n"
     "\n"
@@ -106,7 +108,7 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
       return -1;
     }
     if (arg == "--version") {
-      std::printf("zerith-pack %s\n", ZERITH_VERSION);
+      std::printf("zerith-pack %s\n", ZerithVersion);
       return -1;
     }
     std::string text;
@@ -178,9 +180,9 @@ int Pack(const CommandLine& line) {
     return Fail(line.directory + ": the root directory has no name for the installer: give -o");
   std::string title;
   if (!TitleFromUtf8(line.hasTitle ? line.title : name, &title, &error)) return Fail(error);
-  if (title.size() > size_t{TitleMaxLength})
+  if (title.size() > size_t{SealedTitleMaxLength})
     return Fail("the title is " + std::to_string(title.size()) + " characters, the limit is " +
-                std::to_string(TitleMaxLength));
+                std::to_string(SealedTitleMaxLength));
   const std::string output = line.output.empty() ? name + ".run" : line.output;
   FileIdentity existing;
   const bool replaces = IdentifyFile(output, &existing);
@@ -192,10 +194,11 @@ int Pack(const CommandLine& line) {
     for (const std::string& e : inputs.errors) Report(e);
     return Fail("nothing written");
   }
-  const std::string stubPath =
-      line.stub.empty() ? ExecutableDirectory() + "/zerith-stub" : line.stub;
   std::vector<uint8_t> stub;
-  if (!LoadStub(stubPath, &stub, &error)) return Fail(error);
+  std::string stubPath = line.stub;
+  if (stubPath.empty() ? !LoadDefaultStub(&stub, &stubPath, &error)
+                       : !LoadStub(stubPath, &stub, &error))
+    return Fail(error);
 
   PackOptions options;
   options.title = title;
