@@ -1,6 +1,8 @@
 // Record-based files on Windows handles. Windows's error numbers are DOS's
 // own for every error DOS had, so most codes pass through unchanged.
 #include <windows.h>
+// The system's name for CreateSymbolicLinkA or W would rename ours.
+#undef CreateSymbolicLink
 
 #include <cstring>
 #include <cwchar>
@@ -123,11 +125,11 @@ volatile LONG stagedOpen = 0;
 constexpr int StagedNameTries = 100;
 
 // directory\.zerith-PID-N beside the final name; false when it is too long.
-bool BuildTemporaryName(int directoryLength) {
+bool BuildTemporaryName(const wchar_t* finalPath, int directoryLength) {
   char suffix[StagedSuffixMax];
   const int n = FormatStagedSuffix(GetCurrentProcessId(), ++staged.count, suffix);
   if (directoryLength + n >= WidePathMax) return false;
-  std::memcpy(staged.temporary, staged.final, directoryLength * sizeof(wchar_t));
+  std::memcpy(staged.temporary, finalPath, directoryLength * sizeof(wchar_t));
   for (int i = 0; i < n; ++i) staged.temporary[directoryLength + i] = suffix[i];
   staged.temporary[directoryLength + n] = L'\0';
   return true;
@@ -143,7 +145,7 @@ HANDLE OpenTemporary(int directoryLength) {
   for (int i = 0;
        i < StagedNameTries && handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
        ++i) {
-    if (!BuildTemporaryName(directoryLength)) {
+    if (!BuildTemporaryName(staged.final, directoryLength)) {
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
       break;
     }
@@ -159,6 +161,45 @@ HANDLE OpenTemporary(int directoryLength) {
 void RefuseDirectory() {
   lastHostError = ERROR_DIRECTORY;
   SetIoResult(IoAccessDenied);
+}
+
+// The length of the directory part of a mapped path, up to its last
+// separator or its drive's colon.
+int DirectoryLength(const wchar_t* path, int length) {
+  while (length > 0 && path[length - 1] != L'\\' && path[length - 1] != L':') --length;
+  return length;
+}
+
+// A directory, or a link to one, stands at the path.
+bool IsDirectoryThere(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// ERROR_PRIVILEGE_NOT_HELD without it when the system does not know it.
+constexpr DWORD LinkUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+
+// A symbolic link under a fresh temporary name, as a staged file is made;
+// false with the last error set.
+bool MakeTemporaryLink(const wchar_t* finalPath, int directoryLength, const wchar_t* target,
+                       DWORD kind) {
+  bool made = false;
+  SetLastError(ERROR_ALREADY_EXISTS);
+  for (int i = 0; i < StagedNameTries && !made &&
+                  (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS);
+       ++i) {
+    if (!BuildTemporaryName(finalPath, directoryLength)) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      break;
+    }
+    made = CreateSymbolicLinkW(staged.temporary, target, kind | LinkUnprivileged) != 0;
+    // Systems before unprivileged links refuse the flag itself.
+    if (!made && GetLastError() == ERROR_INVALID_PARAMETER) {
+      made = CreateSymbolicLinkW(staged.temporary, target, kind) != 0;
+    }
+  }
+  if (made) InterlockedExchange(&stagedOpen, 1);
+  return made;
 }
 
 }  // namespace
@@ -196,19 +237,11 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
   file.recordSize = recordSize;
   if (!MapPath(path, staged.final)) return;
   const int length = static_cast<int>(wcsnlen(staged.final, WidePathMax));
-  int directoryLength = length;
-  while (directoryLength > 0 && staged.final[directoryLength - 1] != L'\\' &&
-         staged.final[directoryLength - 1] != L':') {
-    --directoryLength;
-  }
+  const int directoryLength = DirectoryLength(staged.final, length);
   // A name ending in a separator or a drive, or one that stands as a
   // directory (or a link to one), is a directory: a file cannot take its
   // place.
-  const DWORD attributes = GetFileAttributesW(staged.final);
-  if (directoryLength == length ||
-      (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
-    return RefuseDirectory();
-  }
+  if (directoryLength == length || IsDirectoryThere(staged.final)) return RefuseDirectory();
   const HANDLE handle = OpenTemporary(directoryLength);
   if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
   staged.handle = HandleValue(handle);
@@ -241,10 +274,11 @@ void DiscardStagedFile(DosFile& file) {
   RemoveStagedTemporary();
 }
 
-// A file still open goes when its handle closes, at the process's end.
+// A file still open goes when its handle closes, at the process's end; a
+// link to a directory is removed as a directory.
 void RemoveStagedTemporary() {
   if (InterlockedExchange(&stagedOpen, 0) == 0) return;
-  DeleteFileW(staged.temporary);
+  if (!DeleteFileW(staged.temporary)) RemoveDirectoryW(staged.temporary);
 }
 
 void SeekRecord(DosFile& file, int32_t record) {
@@ -329,4 +363,41 @@ ShortText ProgramPath() {
     }
   }
   return TextOfBytes(reinterpret_cast<const uint8_t*>(utf8), bytes);
+}
+
+// Windows has no permission bits of this kind, and its read-only attribute
+// would make a later install over the same files fail: the modes are not
+// applied.
+void SetFileMode(DosFile& file, uint16_t) {
+  CheckOpen(file);
+}
+
+void SetDirectoryMode(const ShortText&, uint16_t) {}
+
+// The target keeps its backslashes. Windows tells links to directories from
+// links to files: a target that is a directory when the link is made gets a
+// directory link. Without the right to make links (an unprivileged user
+// outside developer mode) the link fails with the system's error.
+void CreateSymbolicLink(const ShortText& path, const ShortText& target) {
+  wchar_t finalPath[WidePathMax];
+  wchar_t linkTarget[WidePathMax];
+  if (!MapPath(path, finalPath) || !MapPath(target, linkTarget)) return;
+  if (IsDirectoryThere(finalPath)) return RefuseDirectory();
+  const int directoryLength =
+      DirectoryLength(finalPath, static_cast<int>(wcsnlen(finalPath, WidePathMax)));
+  wchar_t resolved[WidePathMax];
+  const int targetLength = static_cast<int>(wcsnlen(linkTarget, WidePathMax));
+  DWORD kind = 0;
+  if (directoryLength + targetLength < WidePathMax) {
+    std::memcpy(resolved, finalPath, directoryLength * sizeof(wchar_t));
+    std::memcpy(resolved + directoryLength, linkTarget, (targetLength + 1) * sizeof(wchar_t));
+    if (IsDirectoryThere(resolved)) kind = SYMBOLIC_LINK_FLAG_DIRECTORY;
+  }
+  if (!MakeTemporaryLink(finalPath, directoryLength, linkTarget, kind)) return FailWithLastError();
+  if (!MoveFileExW(staged.temporary, finalPath, MOVEFILE_REPLACE_EXISTING)) {
+    FailWithLastError();
+    RemoveStagedTemporary();
+    return;
+  }
+  InterlockedExchange(&stagedOpen, 0);
 }

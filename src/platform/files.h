@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/decimal.h"
 #include "platform/io_result.h"
 #include "text/short_text.h"
 
@@ -33,7 +34,8 @@ constexpr char StagedNamePrefix[] = ".zerith-";
 // That name's own part, the same on every host: StagedNamePrefix, the
 // process number, '-' and the count, without a NUL. Returns its length, at
 // most StagedSuffixMax.
-constexpr int StagedSuffixMax = sizeof StagedNamePrefix - 1 + 10 + 1 + 10;
+constexpr int StagedSuffixMax =
+    sizeof StagedNamePrefix - 1 + DecimalDigitsMax + 1 + DecimalDigitsMax;
 int FormatStagedSuffix(uint32_t process, uint32_t count, char* out);
 void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize);
 // Closes the file and renames it to its final name.
@@ -45,6 +47,22 @@ void DiscardStagedFile(DosFile& file);
 // descriptor to the process's end. Async-signal-safe: every ending and the
 // signal handlers call it.
 void RemoveStagedTemporary();
+
+// What a stored record adds: permission bits and symbolic links. Modes are
+// the 0777 part, less the process's umask: set-user-ID, set-group-ID and
+// sticky are never set. Hosts without such bits (Windows) set nothing.
+//
+// The mode of an open file (a staged one, before it is committed).
+void SetFileMode(DosFile& file, uint16_t mode);
+// The mode of a directory that is one itself: one reached through a link
+// standing at path is left as it is (code 3), and so is anything else.
+void SetDirectoryMode(const ShortText& path, uint16_t mode);
+// A symbolic link at path holding target, its backslashes made the host's
+// separators (slashes on Linux). It
+// is made under a fresh name beside path, as a staged file is, and renamed
+// over whatever file or link stands there, never written through it; a
+// directory there is refused (code 5).
+void CreateSymbolicLink(const ShortText& path, const ShortText& target);
 
 // The host's errno behind the last failing file operation (or a full disk),
 // for diagnostics; 0 before any.

@@ -1,19 +1,5 @@
+#include "platform/decimal.h"
 #include "platform/files.h"
-
-namespace {
-
-int AppendDecimal(char* out, uint32_t n) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  return count;
-}
-
-}  // namespace
 
 int FormatStagedSuffix(uint32_t process, uint32_t count, char* out) {
   int n = 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/decimal.h"
+
 namespace {
 
 // PC colour order (blue 1, red 4) to ANSI order (red 1, blue 4); the same
@@ -20,23 +22,12 @@ int AppendText(char* out, const char* text) {
   return n;
 }
 
-int AppendNumber(char* out, int n) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  return count;
-}
-
 // CUP with 1-based terminal coordinates.
 int AppendCursorMove(char* out, int column, int row) {
   int n = AppendText(out, "\x1b[");
-  n += AppendNumber(out + n, row + 1);
+  n += AppendDecimal(out + n, row + 1);
   out[n++] = ';';
-  n += AppendNumber(out + n, column + 1);
+  n += AppendDecimal(out + n, column + 1);
   out[n++] = 'H';
   return n;
 }
@@ -135,9 +126,9 @@ int AttributeSgr(uint8_t attribute, char* out) {
   if (attribute & 0x80) n += AppendText(out + n, "5;");
   int foreground = attribute & 0x0F;
   int base = foreground < 8 ? 30 : 90;
-  n += AppendNumber(out + n, base + AnsiColour[foreground & 7]);
+  n += AppendDecimal(out + n, base + AnsiColour[foreground & 7]);
   out[n++] = ';';
-  n += AppendNumber(out + n, 40 + AnsiColour[(attribute >> 4) & 7]);
+  n += AppendDecimal(out + n, 40 + AnsiColour[(attribute >> 4) & 7]);
   out[n++] = 'm';
   return n;
 }

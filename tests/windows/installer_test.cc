@@ -5,6 +5,7 @@
 // scripted keys, a damaged installer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -129,6 +130,16 @@ class WindowsInstallerTest : public TempDirTest {
     terminal.columns = columns;
     p = StartInPty(UnderWine(installer, PathOf("win")), terminal);
     ASSERT_EQ("", p.startError);
+  }
+
+  // The installer in the work directory with keys from a pipe and its
+  // output to another: no console, so nothing is drawn.
+  ProgramResult RunWithPipedKeys(const std::string& keys) {
+    ProgramRun run;
+    run.child = UnderWine(installer, PathOf("win"));
+    run.stdinBytes = keys;
+    run.timeoutMs = RunTimeoutMs;
+    return RunProgram(run);
   }
 
   // The installer's bytes changed and sealed again, as a packer would.
@@ -313,6 +324,50 @@ TEST_F(WindowsInstallerTest, KeepsNamesBeyondAscii) {
   EXPECT_EQ("code page 437", ReadWholeFile(PathOf("win/dest/caf\u00e9.txt")));
 }
 
+// A Linux tree's extended records: directories (an empty one too) and a
+// name longer than the old records held are made; permission bits have no
+// meaning here. A link is made where the system lets the installer make one
+// (wine's CreateSymbolicLinkW makes nothing); one that is not there is
+// reported as skipped and the run ends with errors, never as done.
+TEST_F(WindowsInstallerTest, MakesDirectoriesAndLongNamesAndNeverClaimsALinkNotMade) {
+  const std::string longName = "a-name-well-beyond-the-forty-bytes-of-the-old-records.txt";
+  ASSERT_TRUE(WriteWholeFile(PathOf("linked/") + longName, "long"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("linked/lib/v1.txt"), "version 1"));
+  ASSERT_EQ(0, chmod(PathOf("linked/lib/v1.txt").c_str(), 0600));
+  ASSERT_EQ(0, symlink("v1.txt", PathOf("linked/lib/latest.txt").c_str()));
+  ASSERT_EQ(0, mkdir(PathOf("linked/empty").c_str(), 0755));
+  const ProgramResult packed = RunProgram(
+      {ZERITH_PACK_PATH, "--stub", ZERITH_WINDOWS_STUB_PATH, "-o", installer, PathOf("linked")});
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  StartAndWaitForTheField();
+  SendKeys(p, "dest\r");
+  ASSERT_TRUE(WaitForText(p, Question, RunTimeoutMs)) << DumpScreen(p);
+  SendKeys(p, "y");
+  ASSERT_TRUE(WaitForText(p, "Press a key to continue", RunTimeoutMs)) << DumpScreen(p);
+  EXPECT_TRUE(ScreenContains(p, "<DIR>")) << DumpScreen(p);
+  struct stat link;
+  const bool linkMade = lstat(PathOf("win/dest/lib/latest.txt").c_str(), &link) == 0;
+  if (linkMade) {
+    EXPECT_EQ("version 1", ReadWholeFile(PathOf("win/dest/lib/latest.txt")));
+    EXPECT_TRUE(ScreenContains(p, AllDone)) << DumpScreen(p);
+  } else {
+    // The message wraps at the log box's edge.
+    EXPECT_TRUE(ScreenContains(p, "LINK ERROR! LINK")) << DumpScreen(p);
+    EXPECT_TRUE(ScreenContains(p, " Done with errors!  Press a key to continue")) << DumpScreen(p);
+  }
+  SendKeys(p, " ");
+  ExpectExit(linkMade ? 0 : 2);
+  EXPECT_EQ("long", ReadWholeFile(PathOf("win/dest/") + longName));
+  EXPECT_EQ("version 1", ReadWholeFile(PathOf("win/dest/lib/v1.txt")));
+  struct stat empty;
+  EXPECT_EQ(0, stat(PathOf("win/dest/empty").c_str(), &empty));
+  EXPECT_TRUE(S_ISDIR(empty.st_mode));
+  // No temporary name of a staged file or link stays behind.
+  for (const std::string& entry : ListTree(PathOf("win/dest"))) {
+    EXPECT_EQ(std::string::npos, entry.find(".zerith-")) << entry;
+  }
+}
+
 // With the Windows stub the packer names its installer .exe; the installer
 // lists as any other.
 TEST_F(WindowsInstallerTest, PackerNamesAWindowsInstallerExe) {
@@ -488,11 +543,7 @@ TEST_F(WindowsInstallerTest, WindowOf24RowsShowsAllButTheLastRow) {
 // file already there is replaced whole, and no temporary name stays.
 TEST_F(WindowsInstallerTest, InstallsWithKeysFromAPipe) {
   ASSERT_TRUE(WriteWholeFile(PathOf("win/piped/dest/README.TXT"), std::string(5000, 'o')));
-  ProgramRun run;
-  run.child = UnderWine(installer, PathOf("win"));
-  run.stdinBytes = "piped\\dest\r";
-  run.timeoutMs = RunTimeoutMs;
-  const ProgramResult result = RunProgram(run);
+  const ProgramResult result = RunWithPipedKeys("piped\\dest\r");
   EXPECT_EQ(0, result.exitCode) << DescribeResult(result);
   ExpectFilesIn(PathOf("win/piped/dest"));
   EXPECT_EQ((std::vector<std::string>{"README.TXT", "SUB/", "SUB/DATA.BIN", "SUB/DEEP/",
@@ -506,11 +557,7 @@ TEST_F(WindowsInstallerTest, ADamagedInstallerIsRefusedAtTheStart) {
   std::string bytes = ReadWholeFile(installer);
   bytes[ReadWholeFile(ZERITH_WINDOWS_STUB_PATH).size() + TitleBlockSize + 100] ^= 0x20;
   ASSERT_TRUE(WriteWholeFile(installer, bytes));
-  ProgramRun run;
-  run.child = UnderWine(installer, PathOf("win"));
-  run.stdinBytes = "dest\r";
-  run.timeoutMs = RunTimeoutMs;
-  const ProgramResult result = RunProgram(run);
+  const ProgramResult result = RunWithPipedKeys("dest\r");
   EXPECT_EQ(2, result.exitCode) << DescribeResult(result);
   EXPECT_EQ(0u, result.err.rfind("Damaged installer: the payload's CRC-32 is ", 0)) << result.err;
   EXPECT_EQ("\r\n", result.err.substr(result.err.size() - 2));
