@@ -4,7 +4,9 @@
 #   - the real stub (zerith-stub with the payload appended), run as a user
 #     would: the destination typed on standard input,
 #   - tar -xzf and unzip of the same tree,
-# and the stub's peak memory during the extraction (/usr/bin/time -v).
+# the stub's peak memory during the extraction (/usr/bin/time -v), and the
+# start-up check of the payload's seal (the whole installer read and its
+# CRC-32 taken before the first frame), against the same installer unsealed.
 #
 # The tree (about 100 MB in a few thousand files, text and binary) is cut
 # from the corpus, read in place: $ZERITH_CORPUS_DIR, else the build's
@@ -72,9 +74,13 @@ echo "packing..."
 "$driver" pack "$work/tree" "$work/payload.bin"
 cat "$build/zerith-stub" "$work/payload.bin" > "$work/installer"
 chmod +x "$work/installer"
-head -c 80 "$work/payload.bin" > "$work/title.bin"
+# The title block without its seal (the seal's 16 bytes zero): an installer
+# as another packer writes it.
+{ head -c 64 "$work/payload.bin"; head -c 16 /dev/zero; } > "$work/title.bin"
 cat "$build/zerith-stub" "$work/title.bin" > "$work/empty-installer"
-chmod +x "$work/empty-installer"
+{ cat "$work/title.bin"; tail -c +81 "$work/payload.bin"; } > "$work/unsealed.bin"
+cat "$build/zerith-stub" "$work/unsealed.bin" > "$work/unsealed-installer"
+chmod +x "$work/empty-installer" "$work/unsealed-installer"
 (cd "$work/tree" && tar -czf "$work/tree.tgz" . && zip -qr "$work/tree.zip" .)
 
 best() { sort -n | head -1; }
@@ -123,6 +129,37 @@ fresh
 frame_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/empty-installer" 2>&1 >/dev/null |
            awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
 
+# Start-up: from the start of the process to its first byte of output, the
+# destination screen's first frame; the rest of the run is cut off.
+first_frame_seconds() {
+  python3 - "$1" <<'PY'
+import os, subprocess, sys, time
+start = time.monotonic()
+child = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL)
+child.stdout.read(1)
+print("%.4f" % (time.monotonic() - start))
+child.kill()
+child.wait()
+PY
+}
+sealed_start=$(for i in 1 2 3 4 5; do first_frame_seconds "$work/installer"; done | best)
+unsealed_start=$(for i in 1 2 3 4 5; do first_frame_seconds "$work/unsealed-installer"; done | best)
+# The same for an installer of 100 MB: the title block sealed over 100 MB of
+# bytes that are never extracted (the run is cut off at its first frame).
+python3 - "$work/title.bin" "$work/big.bin" <<'PY'
+import os, struct, sys, zlib
+title = bytearray(open(sys.argv[1], "rb").read())
+body = os.urandom(100 * 1000 * 1000)
+crc = zlib.crc32(body, 0xFFFFFFFF) ^ 0xFFFFFFFF  # start value 0, no complement
+title[64:80] = b"ZSEL" + bytes([1, 0]) + len(body).to_bytes(6, "little") + struct.pack("<I", crc)
+with open(sys.argv[2], "wb") as f:
+    f.write(title + body)
+PY
+cat "$build/zerith-stub" "$work/big.bin" > "$work/big-installer"
+chmod +x "$work/big-installer"
+big_start=$(for i in 1 2 3 4 5; do first_frame_seconds "$work/big-installer"; done | best)
+
 tar_s=$(for i in 1 2 3; do fresh; seconds tar -xzf "$work/tree.tgz" -C "$work/out"; done | best)
 unzip_s=$(for i in 1 2 3; do fresh; seconds unzip -q "$work/tree.zip" -d "$work/out"; done | best)
 
@@ -140,3 +177,6 @@ row "tar -xzf" "$tar_s"
 row "unzip" "$unzip_s"
 echo "zerith-stub peak memory: ${peak_kb} KiB maximum resident" \
      "(${frame_kb} KiB with an empty payload; stub file $(stat -c %s "$build/zerith-stub") bytes)"
+echo "zerith-stub start-up to the first frame: $sealed_start s sealed," \
+     "$unsealed_start s unsealed (the seal check of $(($(stat -c %s "$work/installer") / 1000000)) MB" \
+     "is the difference); $big_start s for a sealed installer of 100 MB"

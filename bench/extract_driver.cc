@@ -20,6 +20,7 @@
 #include "pack/compress.h"
 #include "payload/crc32.h"
 #include "payload/format.h"
+#include "payload/seal.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "screen/screen_model.h"
@@ -82,8 +83,16 @@ int Pack(const fs::path& tree, const char* out) {
   }
   for (auto& worker : workers) worker.join();
 
+  // Sealed as zerith-pack seals: the stub checks it at start-up.
   uint8_t title[TitleBlockSize];
   FormatTitleBlock(ScrambleText(TextOf("Extraction benchmark")), title);
+  Seal seal;
+  for (const auto& record : records) {
+    seal.length += record.size();
+    seal.crc =
+        Crc32UpdateLong(seal.crc, reinterpret_cast<const uint8_t*>(record.data()), record.size());
+  }
+  PutSeal(seal, title);
   FILE* file = std::fopen(out, "wb");
   if (file == nullptr) return 1;
   std::fwrite(title, 1, sizeof title, file);

@@ -1,7 +1,8 @@
 // Random bytes as the records that follow the title block: the record walk
 // and the extraction must end, by returning or by a stop, without touching
-// memory out of bounds (the sanitizers watch) and without creating anything
-// outside the destination.
+// memory out of bounds (the sanitizers watch), without creating anything
+// outside the destination and without leaving a staged file's temporary name
+// behind.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -73,6 +74,14 @@ void CheckNothingOutsideDestination() {
   closedir(dir);
 }
 
+int CheckNotStaged(const char* path, const struct stat*, int, struct FTW* entry) {
+  if (strncmp(path + entry->base, StagedNamePrefix, strlen(StagedNamePrefix)) == 0) {
+    fprintf(stderr, "a staged file left behind: %s\n", path);
+    abort();
+  }
+  return 0;
+}
+
 std::string DosPath(const std::string& hostPath) {
   std::string dos = "C:" + hostPath;
   for (char& c : dos) {
@@ -110,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TakeIoResult();
 
   CheckNothingOutsideDestination();
+  nftw(dest.c_str(), CheckNotStaged, 16, FTW_PHYS);
   RemoveBelow(dest);
   return 0;
 }

@@ -29,11 +29,14 @@ constexpr char CrcMessage[] = "CRC ERROR! BROKEN ARGIVE";
 struct Extraction {
   uint8_t* input;   // a chunk's stored bytes
   uint8_t* output;  // its decoded block
-  DosFile target;   // the record's output file
+  DosFile target;   // the record's output file, staged
+  uint32_t faults;  // records damaged or skipped
 };
 
+// The output file not yet committed is removed: its final name keeps what
+// it had.
 void ReleaseExtraction(Extraction& x) {
-  if (x.target.handle >= 0) CloseFile(x.target);
+  DiscardStagedFile(x.target);
   if (InstallerFile.handle >= 0) CloseFile(InstallerFile);
   if (x.input != nullptr) ReleaseBuffer(x.input, ChunkBufferSize);
   if (x.output != nullptr) ReleaseBuffer(x.output, ChunkBufferSize);
@@ -69,7 +72,12 @@ void WriteData(Extraction& x, const uint8_t* data, uint16_t count) {
 }
 
 // The next chunk's stored bytes into the input buffer; 0 ends the record.
+// The break key ends the run here too, so a long file does not hold it up.
 uint16_t ReadChunk(Extraction& x) {
+  if (BreakPending()) {
+    ReleaseExtraction(x);
+    ActOnBreak();
+  }
   uint8_t lengthBytes[ChunkLengthSize];
   ReadPayload(x, lengthBytes, ChunkLengthSize);
   const uint16_t length = ReadLe16(lengthBytes);
@@ -104,20 +112,30 @@ void DropChunks(Extraction& x) {
   }
 }
 
+// A directory that could not be made is still one when the probe finds it
+// (it existed, or is a link to one the user keeps there).
+bool IsDirectoryNow(const ShortText& path) {
+  const int16_t code = ProbeDirectory(path);
+  return code == IoFileNotFound || code == 0;
+}
+
 // Every directory above the file, from the top: \A\B\F.EXT makes A, then
-// A\B. Failures (mostly: it exists) are ignored. A name without a leading
-// backslash makes none.
-void MakeSubDirectories(ShortText name) {
+// A\B. One that exists already is fine; false when one is neither made nor
+// there (a file or a broken link in its place), and the file cannot be
+// written. A name without a leading backslash makes none.
+bool MakeSubDirectories(ShortText name) {
   const ShortText backslash = CharText('\\');
   ShortText prefix;
   while (name.length > 0 && name.chars[0] == '\\') {
     DeleteText(name, 1, 1);
     const int16_t p = FindText(backslash, name);
     prefix = ConcatText(prefix, SubText(name, 1, p));
-    MakeDirectory(ConcatText(DestinationPath, prefix));
+    const ShortText directory = ConcatText(DestinationPath, prefix);
+    if (MakeDirectory(directory) != 0 && !IsDirectoryNow(directory)) return false;
     DeleteText(name, 1, p);
     if (FindText(backslash, name) > 0) InsertText(backslash, name, 1);
   }
+  return true;
 }
 
 ShortText TargetPath(ShortText name) {
@@ -135,13 +153,17 @@ void WriteStatusLine(Extraction& x, const ShortText& target, int32_t size) {
   StopOnExtractionError(x);
 }
 
+// Counted for the ending, and shown at once: the window may scroll it away
+// before the next frame would go out.
 void WriteRecordMessage(Extraction& x, const char* message) {
+  ++x.faults;
   CurrentAttribute = LightRed;
   MoveCursor(MessageColumn, CursorRow());
   ClearToLineEnd();
   StopOnExtractionError(x);
   ConsoleWrite(TextOf(message));
   StopOnExtractionError(x);
+  PresentScreen();
 }
 
 void ExtractRecord(Extraction& x) {
@@ -156,12 +178,15 @@ void ExtractRecord(Extraction& x) {
   if (IsUnsafeName(name)) {
     DropChunks(x);
     WriteRecordMessage(x, UnsafeNameMessage);
+  } else if (!MakeSubDirectories(name)) {
+    DropChunks(x);
+    WriteRecordMessage(x, NoDirectoryMessage);
   } else {
-    MakeSubDirectories(name);
-    CreateEmptyFile(x.target, target, 1);
+    CreateStagedFile(x.target, target, 1);
     StopOnExtractionError(x);
     const uint32_t crc = WriteChunks(x, header.size);
-    CloseFile(x.target);
+    // A file that fails its check still takes its name, as written.
+    CommitStagedFile(x.target);
     StopOnExtractionError(x);
     if (crc != header.crc) WriteRecordMessage(x, CrcMessage);
   }
@@ -200,9 +225,9 @@ bool IsUnsafeName(const ShortText& name) {
   return false;
 }
 
-void ExtractAll() {
+uint32_t ExtractAll() {
   Extraction x{static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
-               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)), DosFile{}};
+               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)), DosFile{}, 0};
   for (;;) {
     const bool atEnd = AtEndOfFile(InstallerFile);
     StopOnExtractionError(x);
@@ -213,4 +238,5 @@ void ExtractAll() {
   ReleaseBuffer(x.output, ChunkBufferSize);
   CloseFile(InstallerFile);
   StopOnIoError();
+  return x.faults;
 }

@@ -9,21 +9,27 @@
 // PreambleLength and ChunkBufferSize bytes (DOS's "invalid data").
 constexpr uint16_t BrokenChunkError = 13;
 
-// Shown in place of the CRC message for a record that is not written.
+// Shown in place of the CRC message for a record that is not written: its
+// name leaves the destination, or a directory of it cannot be made.
 constexpr char UnsafeNameMessage[] = "UNSAFE NAME! FILE SKIPPED";
+constexpr char NoDirectoryMessage[] = "MKDIR ERROR! FILE SKIPPED";
 
 // Extracts every record from InstallerFile (open, just after the title block)
 // below DestinationPath, one status line per file in the console window, and
-// closes InstallerFile.
+// closes InstallerFile. Gives the number of records damaged or skipped.
 //
-// A record whose name IsUnsafeName is not written: its chunks are read and
-// dropped and its status line ends in UnsafeNameMessage. A CRC mismatch is
-// shown on the status line and the extraction goes on. Every other fault
-// stops the run, after the output file and InstallerFile are closed and the
-// buffers given back: a payload that ends inside a record with IoDiskReadError
-// (100), a short write with IoDiskWriteError (101), a broken chunk with
-// BrokenChunkError, a file or console error with its own code.
-void ExtractAll();
+// Each file is staged (CreateStagedFile) and takes its final name only when
+// all its chunks are written, so nothing standing there is written through.
+// A record whose name IsUnsafeName, or one a directory of which is neither
+// made nor there, is not written: its chunks are read and dropped and its
+// status line ends in UnsafeNameMessage or NoDirectoryMessage. A CRC mismatch
+// is shown on the status line and the extraction goes on. Every other fault
+// stops the run, after the staged file is removed, InstallerFile closed and
+// the buffers given back: a payload that ends inside a record with
+// IoDiskReadError (100), a short write with IoDiskWriteError (101), a broken
+// chunk with BrokenChunkError, a file or console error with its own code. The
+// break key does the same before it ends the run (ActOnBreak).
+uint32_t ExtractAll();
 
 // The written share of size in percent, rounded half away from zero, as the
 // low 8 bits of that integer (the bar's argument). A size of 0 gives 100.

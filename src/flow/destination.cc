@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
+#include "platform/process.h"
 #include "screen/closing_screen.h"
 #include "screen/destination_screen.h"
 #include "screen/layout.h"
@@ -22,7 +23,22 @@ namespace {
 constexpr uint8_t LightShade = 176;
 
 [[noreturn]] void EndWithCode(const char* message, int16_t code) {
-  FinishAndExit(ConcatText(TextOf(message), LongToText(code)));
+  FinishAndExit(ConcatText(TextOf(message), LongToText(code)), ExitFailed);
+}
+
+[[noreturn]] void EndAborted() {
+  FinishAndExit(TextOf("Install aborted"), ExitGivenUp);
+}
+
+// The closing line in the log area, then one key.
+void ShowLastLine(uint8_t attribute, const char* text) {
+  CurrentAttribute = attribute;
+  ConsoleWrite(TextOf(text));
+  StopOnIoError();
+  CurrentAttribute = White;
+  ReadKeyRaw();
+  SetWindow(1, 1, ScreenColumns, ScreenRows);
+  MoveCursor(1, 20);
 }
 
 // Both ways into the extraction rebuild the path from the text as typed, with
@@ -32,16 +48,18 @@ constexpr uint8_t LightShade = 176;
   CurrentAttribute = LightGrey;
   SetCursor(LogLeft, LogTop);
   SetWindow(LogLeft, LogTop, LogRight, LogBottom);
-  ExtractAll();
+  const uint32_t faults = ExtractAll();
 
-  CurrentAttribute = Yellow;
-  ConsoleWrite(TextOf(" All Done!  <so>  Press a key to continue"));
-  StopOnIoError();
-  CurrentAttribute = White;
-  ReadKeyRaw();
-  SetWindow(1, 1, ScreenColumns, ScreenRows);
-  MoveCursor(1, 20);
-  FinishAndExit(TextOf("All Done!"));
+  if (faults == 0) {
+    ShowLastLine(Yellow, " All Done!  <so>  Press a key to continue");
+    FinishAndExit(TextOf("All Done!"), ExitDone);
+  }
+  // A damaged or skipped file must not be reported as a success.
+  ShowLastLine(LightRed, " Done with errors!  Press a key to continue");
+  ShortText message = TextOf("Install incomplete: ");
+  AppendText(message, LongToText(static_cast<int32_t>(faults)));
+  AppendText(message, TextOf(" damaged or skipped"));
+  FinishAndExit(message, ExitFailed);
 }
 
 }  // namespace
@@ -50,15 +68,13 @@ void RunDestinationDialogue() {
   ShowDestinationScreen();
   WriteAt(FieldColumn, FieldRow, LightGrey, Black, RepeatChar(LightShade, FieldWidth));
   AssignText(DestinationPath, EditLine(FieldColumn, FieldRow, FieldWidth, ShortText{}, LightShade));
-  if (DestinationPath.length == 0) FinishAndExit(TextOf("Install aborted"));
+  if (DestinationPath.length == 0) EndAborted();
 
   const int16_t code = ProbeDirectory(DestinationPath);
   AssignText(TypedDestination, DestinationPath);
   if (code != IoFileNotFound) {
     if (code != IoPathNotFound) EndWithCode("Internal error at 0001:", code);
-    if (AskYesNo(TextOf("Directory does not exist! create it? [Y/n] "))) {
-      FinishAndExit(TextOf("Install aborted"));
-    }
+    if (AskYesNo(TextOf("Directory does not exist! create it? [Y/n] "))) EndAborted();
     CreateDestination();
   }
   ExtractAndFinish();
@@ -82,7 +98,7 @@ void CreateDestination() {
     if (code == IoFileNotFound) continue;
     if (code != IoPathNotFound) EndWithCode("Internal error at 0002:", code);
     if (MakeDirectory(prefix) != 0) {
-      FinishAndExit(ConcatText(TextOf("Error Making directory "), prefix));
+      FinishAndExit(ConcatText(TextOf("Error Making directory "), prefix), ExitFailed);
     }
   }
 }

@@ -63,3 +63,9 @@ uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, uint16_t count) {
   while (bytes < end) crc = UpdateByte(crc, *bytes++);
   return crc;
 }
+
+uint32_t Crc32UpdateLong(uint32_t crc, const uint8_t* bytes, size_t count) {
+  constexpr size_t Piece = 0xFFF0;  // a multiple of the step, within 16 bits
+  for (; count > Piece; count -= Piece, bytes += Piece) crc = Crc32Update(crc, bytes, Piece);
+  return Crc32Update(crc, bytes, static_cast<uint16_t>(count));
+}

@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include "platform/clock.h"
+#include "platform/process.h"
 
 TimeOfDay LocalTimeOfDay() {
   timespec now{};
@@ -21,7 +22,8 @@ uint64_t MonotonicMicroseconds() {
 void SleepMicroseconds(uint32_t microseconds) {
   timespec left{static_cast<time_t>(microseconds / 1000000u),
                 static_cast<long>(microseconds % 1000000u) * 1000L};
-  // A signal (the break key, a resize) must not shorten an animation step.
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  // A signal (a resize) must not shorten an animation step; the break key
+  // ends the wait at once, for the caller to act on.
+  while (nanosleep(&left, &left) != 0 && errno == EINTR && !BreakPending()) {
   }
 }

@@ -12,4 +12,5 @@ struct TimeOfDay {
 TimeOfDay TimeOfDayOf(int hour, int minute, int second, long nanoseconds);
 TimeOfDay LocalTimeOfDay();
 uint64_t MonotonicMicroseconds();
+// Sleeps through signals, except that a pending break key ends it early.
 void SleepMicroseconds(uint32_t microseconds);

@@ -91,7 +91,8 @@ void PutChar(uint8_t c) {
   }
 }
 
-// The break key is acted on at the next console write, before it writes.
+}  // namespace
+
 void ActOnBreak() {
   if (!BreakPending()) return;
   AcknowledgeBreak();
@@ -100,10 +101,8 @@ void ActOnBreak() {
   PutChar('C');
   LineFeed(window.left);
   NoteScreenWritten();
-  Halt(255);
+  Halt(ExitBreak);
 }
-
-}  // namespace
 
 void ConsoleStart() {
   window = Window{};

@@ -27,3 +27,8 @@ void InsertLine();
 // Ignored when outside the window.
 void MoveCursor(uint8_t column, uint8_t row);
 uint8_t CursorRow();
+
+// When the break key is pending: empties the keyboard, writes "^C" and a
+// line end at the cursor and ends with Halt(255). Otherwise nothing. Every
+// console write does this first; key waits, pauses and long loops call it.
+void ActOnBreak();

@@ -1,6 +1,8 @@
 // Record-based files on POSIX descriptors, with DOS I/O result codes.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +105,76 @@ uint16_t RecordSize(const DosFile& file) {
   return file.recordSize == 0 ? 1 : file.recordSize;
 }
 
+// The staged file being written, in plain arrays so that a signal handler
+// can remove it; `open` says whether `temporary` names a file of ours.
+struct StagedFile {
+  char temporary[HostPathMax];
+  char final[HostPathMax];
+  int handle = -1;
+  unsigned count = 0;  // makes each temporary name of the process new
+};
+
+StagedFile staged;
+volatile sig_atomic_t stagedOpen = 0;
+
+// Tries of fresh names before a create gives up: only files of the same
+// name from an earlier run of the same process number are in the way.
+constexpr int StagedNameTries = 100;
+
+int AppendDecimal(char* out, unsigned long n) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+  return count;
+}
+
+// directory/.zerith-PID-N beside the final name; false when it is too long.
+bool BuildTemporaryName(const char* finalPath, int directoryLength) {
+  char suffix[64];
+  int n = 0;
+  for (const char* p = StagedNamePrefix; *p != '\0'; ++p) suffix[n++] = *p;
+  n += AppendDecimal(suffix + n, static_cast<unsigned long>(getpid()));
+  suffix[n++] = '-';
+  n += AppendDecimal(suffix + n, ++staged.count);
+  if (directoryLength + n >= HostPathMax) return false;
+  std::memcpy(staged.temporary, finalPath, directoryLength);
+  std::memcpy(staged.temporary + directoryLength, suffix, n);
+  staged.temporary[directoryLength + n] = '\0';
+  return true;
+}
+
+void RefuseDirectory() {
+  lastHostError = EISDIR;
+  SetIoResult(IoAccessDenied);
+}
+
+// The new file under a fresh name; the descriptor, or -1 with errno set.
+// Signals wait while the name and the file come into being together, so a
+// handler finds either both or neither.
+int OpenTemporary(const char* finalPath, int directoryLength) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  int fd = -1;
+  errno = EEXIST;
+  for (int i = 0; i < StagedNameTries && fd < 0 && errno == EEXIST; ++i) {
+    if (!BuildTemporaryName(finalPath, directoryLength)) {
+      errno = ENAMETOOLONG;
+      break;
+    }
+    fd = open(staged.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
+  const int error = errno;
+  if (fd >= 0) stagedOpen = 1;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return fd;
+}
+
 }  // namespace
 
 int LastHostError() {
@@ -135,6 +207,57 @@ void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) 
   int fd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return FailWithErrno(hostPath);
   file.handle = fd;
+}
+
+void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize) {
+  DiscardStagedFile(file);
+  file.recordSize = recordSize;
+  if (!MapPath(path, staged.final)) return;
+  const int length = static_cast<int>(strnlen(staged.final, HostPathMax));
+  int directoryLength = length;
+  while (directoryLength > 0 && staged.final[directoryLength - 1] != '/') --directoryLength;
+  // A name ending in a separator, or one that stands as a directory, is a
+  // directory: a file cannot take its place.
+  struct stat st;
+  if (directoryLength == length || (lstat(staged.final, &st) == 0 && S_ISDIR(st.st_mode))) {
+    return RefuseDirectory();
+  }
+  const int fd = OpenTemporary(staged.final, directoryLength);
+  if (fd < 0) return FailWithErrno(staged.temporary);
+  staged.handle = fd;
+  file.handle = fd;
+}
+
+void CommitStagedFile(DosFile& file) {
+  if (!CheckOpen(file)) return;
+  const bool ours = stagedOpen && file.handle == staged.handle;
+  const int result = close(file.handle);
+  file.handle = -1;
+  if (!ours) return;
+  staged.handle = -1;
+  // A write error that only close reports (a network file system) leaves
+  // the file incomplete: it does not take the final name.
+  if (result != 0 && errno != EINTR) {
+    FailWithErrno(nullptr);
+  } else if (rename(staged.temporary, staged.final) == 0) {
+    stagedOpen = 0;
+    return;
+  } else {
+    FailWithErrno(staged.final);
+  }
+  RemoveStagedTemporary();
+}
+
+void DiscardStagedFile(DosFile& file) {
+  CloseIfOpen(file);
+  staged.handle = -1;
+  RemoveStagedTemporary();
+}
+
+void RemoveStagedTemporary() {
+  if (!stagedOpen) return;
+  stagedOpen = 0;
+  unlink(staged.temporary);
 }
 
 void SeekRecord(DosFile& file, int32_t record) {

@@ -24,6 +24,23 @@ bool AtEndOfFile(DosFile& file);
 void CloseFile(DosFile& file);
 void CreateDir(const ShortText& path);
 
+// An output file that appears whole or not at all. It is created anew under
+// a temporary name in the directory of path (StagedNamePrefix, then the
+// process and a count), never through a link, FIFO or device standing there,
+// and CommitStagedFile renames it over path, replacing whatever stands there.
+// One at a time. A path that names a directory is refused with code 5.
+constexpr char StagedNamePrefix[] = ".zerith-";
+void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize);
+// Closes the file and renames it to its final name.
+void CommitStagedFile(DosFile& file);
+// Closes the file and removes a staged file not yet committed; the final
+// name keeps what it had.
+void DiscardStagedFile(DosFile& file);
+// Removes the temporary name of a staged file not yet committed, leaving the
+// descriptor to the process's end. Async-signal-safe: every ending and the
+// signal handlers call it.
+void RemoveStagedTemporary();
+
 // The host's errno behind the last failing file operation (or a full disk),
 // for diagnostics; 0 before any.
 int LastHostError();

@@ -2,13 +2,17 @@
 // the same way.
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/key_decode.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "platform/video.h"
 
 namespace {
@@ -22,6 +26,7 @@ struct Keyboard {
   bool isTerminal = false;
   bool rawMode = false;
   termios saved{};
+  termios raw{};
   uint8_t pending[PendingMax];  // bytes read and not decoded yet
   int pendingCount = 0;
   bool endOfInput = false;
@@ -45,12 +50,16 @@ HeldKeys held;
 void EnterRawMode() {
   if (!keyboard.isTerminal || keyboard.rawMode) return;
   if (tcgetattr(keyboard.fd, &keyboard.saved) != 0) return;
-  termios raw = keyboard.saved;
+  termios& raw = keyboard.raw;
+  raw = keyboard.saved;
   // No break signal, no CR/NL translation, no parity stripping, no flow
   // control (so Ctrl-S and Ctrl-Q arrive as keys).
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  // No echo, no line editing, no signals from keys: Ctrl-C arrives as 3.
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // No echo, no line editing. The keys that signal still do (Ctrl-C the
+  // break key, Ctrl-Z suspend, Ctrl-\ quit), and without flushing: a frame
+  // half sent would otherwise lose its other half.
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG | NOFLSH;
   raw.c_cflag &= ~(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   // Output processing stays as it was: the presenter positions everything
@@ -61,17 +70,30 @@ void EnterRawMode() {
 }
 
 // Waits up to timeoutMs (-1: for ever) for bytes and appends what came.
-// Returns false when nothing came within the time.
+// Returns false when nothing came within the time. The signals that concern
+// the screen (the break key, a resize, a return from a suspend) are held from
+// the look at what they left until the wait lets them in, so one that comes
+// in between still ends the wait instead of waiting for the next key.
 bool ReadMore(int timeoutMs) {
-  pollfd p{keyboard.fd, POLLIN, 0};
-  int ready = poll(&p, 1, timeoutMs);
-  if (ready == 0) return false;
-  if (ready < 0) {
-    // A signal: a resize shows at once, not only after the next key.
-    bool interrupted = errno == EINTR;
-    if (interrupted) PresentScreen();
-    return interrupted;
+  sigset_t held, previous;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGCONT);
+  sigaddset(&held, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &held, &previous);
+  if (BreakPending()) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ActOnBreak();
   }
+  PresentScreen();
+  pollfd p{keyboard.fd, POLLIN, 0};
+  const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  const int ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &timeout, &previous);
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (ready == 0) return false;
+  // A signal: looked at on the next pass.
+  if (ready < 0) return error == EINTR;
   ssize_t n = read(keyboard.fd, keyboard.pending + keyboard.pendingCount,
                    PendingMax - keyboard.pendingCount);
   if (n > 0) {
@@ -156,6 +178,10 @@ void StopKeyboard() {
 
 void RestoreKeyboardAfterSignal() {
   if (keyboard.rawMode) tcsetattr(keyboard.fd, TCSANOW, &keyboard.saved);
+}
+
+void ResumeKeyboardAfterSignal() {
+  if (keyboard.rawMode) tcsetattr(keyboard.fd, TCSANOW, &keyboard.raw);
 }
 
 uint8_t ReadKeyRaw() {

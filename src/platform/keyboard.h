@@ -9,10 +9,12 @@
 void StartKeyboard(int inputFd);
 void StopKeyboard();
 // For the signal handlers, async-signal-safe: the terminal's mode as
-// StartKeyboard found it.
+// StartKeyboard found it, and raw mode again after a suspend.
 void RestoreKeyboardAfterSignal();
+void ResumeKeyboardAfterSignal();
 // Waits for the next key code, without echo: an extended key gives 0, then
 // its PC scan code on the next call. At the end of input every call gives 27.
+// The break key pressed meanwhile is acted on (ActOnBreak) and ends the run.
 uint8_t ReadKeyRaw();
 // Drops keys already typed (the break key empties the keyboard buffer).
 void FlushKeyboard();

@@ -1,8 +1,11 @@
 // Start and end of the process: signals, the terminal, the stop message.
+#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/video.h"
@@ -14,11 +17,12 @@ namespace {
 // offset on this host, so one fixed location stands for every stop.
 constexpr char StopLocation[] = "0000:0000";
 
-// A run that cannot start on this terminal.
-constexpr int CannotShowScreensExitCode = 2;
-
 volatile sig_atomic_t breakPending = 0;
 void (*exitHook)(int exitCode) = nullptr;
+
+// Signals whose default ends the process: each restores the terminal and
+// removes a staged file first. SIGINT is the break key; SIGPIPE is ignored.
+constexpr int TerminatingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 
 void OnBreak(int) {
   breakPending = 1;
@@ -31,6 +35,7 @@ void OnResize(int) {
 // Only async-signal-safe calls: the terminal's mode and a prepared reset
 // sequence, then the signal's own ending so the parent sees what ended us.
 void OnTerminate(int signalNumber) {
+  RemoveStagedTemporary();
   RestoreKeyboardAfterSignal();
   ResetTerminalAfterSignal();
   struct sigaction action {};
@@ -44,17 +49,61 @@ void OnTerminate(int signalNumber) {
   _exit(128 + signalNumber);
 }
 
-// No SA_RESTART: a blocked read wakes up, looks, and waits again.
+// No SA_RESTART: a blocked read wakes up, looks, and waits again. The other
+// handlers wait while one runs.
 void Handle(int signalNumber, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  sigfillset(&action.sa_mask);
   sigaction(signalNumber, &action, nullptr);
+}
+
+// A signal ignored when the process started (nohup, a background job
+// without job control) stays ignored.
+void HandleUnlessIgnored(int signalNumber, void (*handler)(int)) {
+  struct sigaction found {};
+  if (sigaction(signalNumber, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) return;
+  Handle(signalNumber, handler);
+}
+
+// Raw mode back and the whole picture drawn again at the next present: the
+// shell and other programs used the terminal meanwhile.
+void Resume() {
+  ResumeKeyboardAfterSignal();
+  NoteTerminalContinued();
+}
+
+void OnContinue(int) {
+  const int saved = errno;
+  Resume();
+  errno = saved;
+}
+
+// Ctrl-Z: the terminal as the shell expects it, then the default stop; the
+// process goes on here after fg. SIGCONT's handler runs after this one
+// returns, and Resume is also done here for a stop the system discards (a
+// process group without a shell to continue it).
+void OnSuspend(int) {
+  const int saved = errno;
+  RestoreKeyboardAfterSignal();
+  ResetTerminalAfterSignal();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(SIGTSTP);
+  Handle(SIGTSTP, OnSuspend);
+  Resume();
+  errno = saved;
 }
 
 void RestoreTerminal() {
   StopPresenter();
   StopKeyboard();
+  RemoveStagedTemporary();
 }
 
 [[noreturn]] void End(int code) {
@@ -86,11 +135,12 @@ void PlatformStart() {
   // Before the terminal is touched: one line beats a picture nobody sees.
   if (!TerminalCanShowScreens(0, 1)) {
     ReportScreensCannotShow(2);
-    End(CannotShowScreensExitCode);
+    End(ExitFailed);
   }
-  Handle(SIGINT, OnBreak);
-  Handle(SIGTERM, OnTerminate);
-  Handle(SIGHUP, OnTerminate);
+  HandleUnlessIgnored(SIGINT, OnBreak);
+  for (int signalNumber : TerminatingSignals) HandleUnlessIgnored(signalNumber, OnTerminate);
+  HandleUnlessIgnored(SIGTSTP, OnSuspend);
+  Handle(SIGCONT, OnContinue);
   Handle(SIGWINCH, OnResize);
   // A write past the file size limit then fails with EFBIG, a full disk to
   // the caller, instead of killing the process; a closed output likewise.
@@ -113,6 +163,13 @@ void StopWithRuntimeError(uint16_t code) {
   RestoreTerminal();
   char message[64];
   WriteAll(1, message, FormatStopMessage(code, message));
+  End(code);
+}
+
+void StopWithMessage(const char* line, uint8_t code) {
+  RestoreTerminal();
+  WriteAll(2, line, strlen(line));
+  WriteAll(2, "\n", 1);
   End(code);
 }
 

@@ -32,6 +32,7 @@ struct Presenter {
 
 Presenter presenter;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
 
 // What a signal handler writes to leave the terminal usable; kept current by
 // every present so the handler needs nothing but write().
@@ -91,6 +92,11 @@ void ShowPicture() {
 // prompt below it.
 void Present(bool ending) {
   if (presenter.fd < 0) return;
+  if (continued) {
+    // The reset before the suspend showed the cursor.
+    continued = 0;
+    presenter.shown.cursorShown = true;
+  }
   if (resized) {
     resized = 0;
     presenter.size = QueryTerminalSize(presenter.fd);
@@ -119,6 +125,7 @@ void StartPresenter(int outputFd) {
   presenter.writtenSinceStart = false;
   presenter.lastPresentTime = 0;
   resized = 0;
+  continued = 0;
 }
 
 void NoteScreenWritten() {
@@ -149,6 +156,11 @@ void StopPresenter() {
 }
 
 void NoteTerminalResized() {
+  resized = 1;
+}
+
+void NoteTerminalContinued() {
+  continued = 1;
   resized = 1;
 }
 

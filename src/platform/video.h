@@ -56,6 +56,9 @@ void StopPresenter();
 // For the signal handlers, async-signal-safe. The terminal size changed: the
 // next present redraws the whole frame at the new size.
 void NoteTerminalResized();
+// The process goes on after a suspend: the next present redraws the whole
+// frame at the terminal's size, with the cursor as the reset left it.
+void NoteTerminalContinued();
 // Shows the cursor, resets the colours and puts the cursor below the drawn
 // screen, without presenting; nothing when nothing was ever presented.
 void ResetTerminalAfterSignal();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "text/short_text.h"
 
 // One of three random transitions, the credits and the fading message, then
-// exit code 0. Needs the console window to be the whole screen.
-[[noreturn]] void FinishAndExit(ShortText message);
+// the exit code (ExitDone, ExitGivenUp, ExitFailed). Needs the console window
+// to be the whole screen.
+[[noreturn]] void FinishAndExit(ShortText message, uint8_t exitCode);

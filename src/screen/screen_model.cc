@@ -64,6 +64,8 @@ void WaitMs(uint16_t milliseconds) {
   uint32_t microseconds = static_cast<uint32_t>(milliseconds) * 1000u;
   if (microseconds > 0) SleepMicroseconds(microseconds);
   totalWaitedMs += milliseconds;
+  // The animations write no console text, so the break key is looked at here.
+  ActOnBreak();
 }
 
 uint32_t TotalWaitedMs() {

@@ -30,7 +30,7 @@ void WriteAt(uint16_t column, uint16_t row, uint16_t foreground, uint16_t backgr
              const ShortText& text);
 // As WriteAt, but attribute bytes keep their values.
 void WriteCharsAt(uint16_t column, uint16_t row, const ShortText& text);
-// Presents the screen, then pauses.
+// Presents the screen, then pauses; the break key ends the pause and the run.
 void WaitMs(uint16_t milliseconds);
 // Milliseconds asked of WaitMs since program start (tests read it to check
 // an animation's pacing without timing it).

@@ -3,11 +3,16 @@
 // on disk, the final screen and the exit code.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/payload_fixture.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -81,11 +86,12 @@ class InstallerTest : public TempDirTest {
     SendKeys(p, " ");
   }
 
-  // The closing screen: three marked lines on a blank screen, exit code 0.
-  void ExpectClosingScreen(const std::string& message) {
+  // The closing screen: three marked lines on a blank screen, and the exit
+  // code of that ending.
+  void ExpectClosingScreen(const std::string& message, int exitCode) {
     int code = -1;
     ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
-    EXPECT_EQ(0, code);
+    EXPECT_EQ(exitCode, code);
     const std::string lines[3] = {CreditLine1, CreditLine2, message};
     const int colours[3] = {10, 10, 11};
     for (int row = 1; row <= 3; ++row) {
@@ -98,6 +104,33 @@ class InstallerTest : public TempDirTest {
     for (int row = 4; row <= 25; ++row) EXPECT_EQ(std::string(80, ' '), RowText(p, row)) << row;
     EXPECT_FALSE(p.screen.alternateScreenUsed);
     EXPECT_TRUE(p.screen.cursorVisible);
+  }
+
+  size_t StubSize() const { return ReadWholeFile(ZERITH_STUB_PATH).size(); }
+
+  // Changes the installer's bytes and makes its seal match them again, as a
+  // packer that wrote them so would have.
+  void RewriteInstaller(const std::function<void(std::string&)>& change) {
+    std::string bytes = ReadWholeFile(installer);
+    change(bytes);
+    Reseal(bytes, StubSize());
+    ASSERT_TRUE(WriteWholeFile(installer, bytes));
+    ASSERT_EQ(0, chmod(installer.c_str(), 0755));
+  }
+
+  // Line editing and echo: the mode a shell reads its commands in.
+  bool TerminalCooked() const {
+    termios mode{};
+    return tcgetattr(p.masterFd, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+  }
+
+  // The closing line of the log area on its row, in its colour.
+  void ExpectLastLine(int row, const std::string& text, int fg) {
+    EXPECT_EQ(text, TextAt(p, 14, row, static_cast<int>(text.size()))) << DumpScreen(p);
+    for (int column = 14; column < 14 + static_cast<int>(text.size()); ++column) {
+      EXPECT_EQ(fg, CellAt(p, column, row).fg) << column;
+      EXPECT_EQ(0, CellAt(p, column, row).bg) << column;
+    }
   }
 
   void ExpectFilesIn(const std::string& relativeDir) {
@@ -149,21 +182,21 @@ TEST_F(InstallerTest, TheDestinationScreenGrowsAtItsPaceInColour) {
   EXPECT_EQ(23, p.screen.cursorRow);
   EXPECT_TRUE(p.screen.cursorVisible);
   SendKeys(p, KeyEscape);
-  ExpectClosingScreen("Install aborted");
+  ExpectClosingScreen("Install aborted", 1);
 }
 
 TEST_F(InstallerTest, EscapeAfterTypingAborts) {
   Start();
   SendKeys(p, "abc");
   SendKeys(p, KeyEscape);
-  ExpectClosingScreen("Install aborted");
+  ExpectClosingScreen("Install aborted", 1);
   ExpectWorkUntouched({".keep"});
 }
 
 TEST_F(InstallerTest, EnterOnTheEmptyFieldAborts) {
   Start();
   SendKeys(p, KeyEnter);
-  ExpectClosingScreen("Install aborted");
+  ExpectClosingScreen("Install aborted", 1);
   ExpectWorkUntouched({".keep"});
 }
 
@@ -182,8 +215,8 @@ TEST_P(ExistingDestinationTest, ExtractsWithOneBackslashAdded) {
   EXPECT_EQ("100", TextAt(p, 44, 11, 3));
   EXPECT_EQ(112, CellAt(p, 72, 11).attribute);
   EXPECT_EQ("100%", TextAt(p, 75, 11, 4));
-  EXPECT_EQ(14, CellAt(p, 15, 14).fg);  // the yellow closing line after three files
-  ExpectClosingScreen("All Done!");
+  ExpectLastLine(14, " All Done!  <so>  Press a key to continue", 14);  // after three files
+  ExpectClosingScreen("All Done!", 0);
   ExpectFilesIn("dest");
 }
 
@@ -197,7 +230,7 @@ TEST_P(CreateOnYesTest, CreatesTheMissingNestedDirectory) {
   TypeDestination(DosPath(temp.path) + "\\new\\sub");
   Answer(GetParam());
   FinishExtraction();
-  ExpectClosingScreen("All Done!");
+  ExpectClosingScreen("All Done!", 0);
   ExpectFilesIn("new/sub");
 }
 
@@ -207,7 +240,7 @@ TEST_F(InstallerTest, DecliningTheCreationAbortsAndCreatesNothing) {
   Start();
   TypeDestination(DosPath(temp.path) + "\\new\\sub");
   Answer("n");
-  ExpectClosingScreen("Install aborted");
+  ExpectClosingScreen("Install aborted", 1);
   struct stat st;
   EXPECT_NE(0, stat(PathOf("new").c_str(), &st));
 }
@@ -217,7 +250,7 @@ TEST_F(InstallerTest, ARelativePathIsCreatedBelowTheWorkingDirectory) {
   TypeDestination("rel\\sub");
   Answer("y");
   FinishExtraction();
-  ExpectClosingScreen("All Done!");
+  ExpectClosingScreen("All Done!", 0);
   ExpectFilesIn("work/rel/sub");
 }
 
@@ -226,7 +259,7 @@ TEST_F(InstallerTest, ALeadingBackslashStartsAtTheRootOfTheDrive) {
   Start();
   TypeDestination(DosPath(temp.path).substr(2) + "\\rooted");
   FinishExtraction();
-  ExpectClosingScreen("All Done!");
+  ExpectClosingScreen("All Done!", 0);
   ExpectFilesIn("rooted");
 }
 
@@ -234,7 +267,7 @@ TEST_F(InstallerTest, AProbeFileInTheDirectoryIsAnInternalError) {
   ASSERT_TRUE(WriteWholeFile(PathOf("dest/T%E%S%T"), ""));
   Start();
   TypeDestination(DosPath(temp.path) + "\\dest");
-  ExpectClosingScreen("Internal error at 0001:0");
+  ExpectClosingScreen("Internal error at 0001:0", 2);
   EXPECT_EQ((std::vector<std::string>{"T%E%S%T"}), ListTree(PathOf("dest")));
 }
 
@@ -243,7 +276,7 @@ TEST_F(InstallerTest, AProbeFileAboveTheMissingPartStopsTheCreation) {
   Start();
   TypeDestination(DosPath(temp.path) + "\\mid\\new");
   Answer("y");
-  ExpectClosingScreen("Internal error at 0002:0");
+  ExpectClosingScreen("Internal error at 0002:0", 2);
   EXPECT_EQ((std::vector<std::string>{"T%E%S%T"}), ListTree(PathOf("mid")));
 }
 
@@ -252,12 +285,15 @@ TEST_F(InstallerTest, AFileInTheWayCannotBeMadeADirectory) {
   Start();
   TypeDestination(DosPath(temp.path) + "\\blocker\\sub");
   Answer("y");
-  ExpectClosingScreen("Error Making directory " + DosPath(temp.path) + "\\blocker\\");
+  ExpectClosingScreen("Error Making directory " + DosPath(temp.path) + "\\blocker\\", 2);
   EXPECT_EQ("x", ReadWholeFile(PathOf("blocker")));
 }
 
-TEST_F(InstallerTest, APayloadCutInsideARecordStopsWithRunTimeError100) {
+// An installer of another packer has no seal, so only the extraction finds
+// the cut.
+TEST_F(InstallerTest, AnUnsealedPayloadCutInsideARecordStopsWithRunTimeError100) {
   std::string bytes = ReadWholeFile(installer);
+  Unseal(bytes, StubSize());
   ASSERT_TRUE(WriteWholeFile(installer, bytes.substr(0, bytes.size() - 1000)));
   ASSERT_EQ(0, chmod(installer.c_str(), 0755));
   ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0755));
@@ -282,9 +318,208 @@ TEST_F(InstallerTest, APipedInputThatEndsEarlyAborts) {
   run.timeoutMs = RunTimeoutMs;
   const ProgramResult result = RunProgram(run);
   EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(0, result.exitCode) << DescribeResult(result);
+  EXPECT_EQ(1, result.exitCode) << DescribeResult(result);
   EXPECT_NE(std::string::npos, result.out.find("Install aborted"));
   ExpectWorkUntouched({".keep"});
+}
+
+TEST_F(InstallerTest, ADamagedFileEndsWithErrorsInLightRedAndExitCode2) {
+  // The first record's stored CRC no longer fits its data.
+  RewriteInstaller([&](std::string& bytes) { bytes[StubSize() + 80 + 49] ^= 1; });
+  ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0755));
+  Start();
+  TypeDestination(DosPath(temp.path) + "\\dest");
+  ASSERT_TRUE(WaitForText(p, " Done with errors!  Press a key to continue", RunTimeoutMs))
+      << DumpScreen(p);
+  EXPECT_EQ("CRC ERROR! BROKEN", TextAt(p, 63, 11, 17)) << DumpScreen(p);
+  EXPECT_EQ(12, CellAt(p, 63, 11).fg);
+  // Three status lines and the message's wrapped end above it.
+  ExpectLastLine(15, " Done with errors!  Press a key to continue", 12);
+  EXPECT_FALSE(ScreenContains(p, "All Done!"));
+  SendKeys(p, " ");
+  ExpectClosingScreen("Install incomplete: 1 damaged or skipped", 2);
+  ExpectFilesIn("dest");  // as written, CRC message or not
+}
+
+TEST_F(InstallerTest, ASkippedNameEndsWithErrorsAndWritesNothingOutside) {
+  RewriteInstaller([&](std::string& bytes) { bytes += RecordOf("\\..\\EVIL.TXT", "evil"); });
+  ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0755));
+  Start();
+  TypeDestination(DosPath(temp.path) + "\\dest");
+  ASSERT_TRUE(WaitForText(p, " Done with errors!  Press a key to continue", RunTimeoutMs))
+      << DumpScreen(p);
+  EXPECT_EQ("UNSAFE NAME! FILE", TextAt(p, 63, 14, 17)) << DumpScreen(p);
+  ExpectLastLine(16, " Done with errors!  Press a key to continue", 12);
+  SendKeys(p, " ");
+  ExpectClosingScreen("Install incomplete: 1 damaged or skipped", 2);
+  ExpectFilesIn("dest");
+  EXPECT_FALSE(std::filesystem::exists(PathOf("EVIL.TXT")));
+}
+
+// What may stand in the typed destination: a directory link is followed; a
+// file or a link that is not a directory cannot be made a directory.
+TEST_F(InstallerTest, WhatStandsInTheTypedDestination) {
+  ASSERT_EQ(0, mkdir(PathOf("real").c_str(), 0755));
+  ASSERT_TRUE(WriteWholeFile(PathOf("file.txt"), "a file"));
+  ASSERT_EQ(0, symlink(PathOf("real").c_str(), PathOf("dirlink").c_str()));
+  ASSERT_EQ(0, symlink(PathOf("file.txt").c_str(), PathOf("filelink").c_str()));
+  ASSERT_EQ(0, symlink(PathOf("nowhere").c_str(), PathOf("dangling").c_str()));
+
+  Start();
+  TypeDestination(DosPath(temp.path) + "\\dirlink\\sub");
+  Answer("y");
+  FinishExtraction();
+  ExpectClosingScreen("All Done!", 0);
+  ExpectFilesIn("real/sub");
+
+  for (const char* blocker : {"filelink", "dangling"}) {
+    SCOPED_TRACE(blocker);
+    Start();
+    TypeDestination(DosPath(temp.path) + "\\" + blocker + "\\sub");
+    Answer("y");
+    ExpectClosingScreen("Error Making directory " + DosPath(temp.path) + "\\" + blocker + "\\", 2);
+  }
+  EXPECT_EQ("a file", ReadWholeFile(PathOf("file.txt")));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("nowhere")));
+}
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Ctrl-C wherever the installer waits or draws: the run ends at once with
+// "^C" and exit code 255, the terminal as it was before.
+TEST_F(InstallerTest, CtrlCEndsTheRunFromEveryScreen) {
+  ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0755));
+  const struct {
+    const char* what;
+    std::function<void()> reach;
+  } cases[] = {
+      {"while the destination screen grows",
+       [&] {
+         ChildSetup setup;
+         setup.argv = {installer};
+         setup.workingDir = PathOf("work");
+         p = StartInPty(setup, TerminalRows + 1);
+         ASSERT_TRUE(WaitForText(p, "E2E Product", StartTimeoutMs)) << DumpScreen(p);
+       }},
+      {"in the line editor",
+       [&] {
+         Start();
+         SendKeys(p, "abc");
+       }},
+      {"at the question",
+       [&] {
+         Start();
+         TypeDestination(DosPath(temp.path) + "\\new");
+         Answer("");
+       }},
+      {"after the extraction",
+       [&] {
+         Start();
+         TypeDestination(DosPath(temp.path) + "\\dest");
+         ASSERT_TRUE(WaitForText(p, " All Done!  <so>  Press a key to continue", RunTimeoutMs));
+       }},
+      {"on the closing screen",
+       [&] {
+         Start();
+         SendKeys(p, KeyEscape);
+         ASSERT_TRUE(WaitForText(p, CreditLine1, RunTimeoutMs)) << DumpScreen(p);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.reach();
+    ASSERT_FALSE(HasFatalFailure());
+    const int64_t pressed = SteadyMs();
+    SendKeys(p, KeyCtrlC);
+    int code = -1;
+    ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
+    // Well within the growing screen's second, so not at the next screen.
+    EXPECT_LT(SteadyMs() - pressed, 500);
+    EXPECT_EQ(255, code);
+    EXPECT_TRUE(ScreenContains(p, "^C")) << DumpScreen(p);
+    EXPECT_TRUE(p.screen.cursorVisible);
+    EXPECT_TRUE(TerminalCooked());
+    EXPECT_FALSE(std::filesystem::exists(PathOf("new")));
+  }
+}
+
+TEST_F(InstallerTest, CtrlCInTheMiddleOfALongFileEndsWithinASecondAndRemovesIt) {
+  // 30000 chunks of runs: over 400 MB to write, a few hundred KB to store.
+  RewriteInstaller([&](std::string& bytes) { bytes += RunRecordOf("\\HUGE.BIN", 'h', 30000); });
+  ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0755));
+  ASSERT_TRUE(WriteWholeFile(PathOf("dest/HUGE.BIN"), "the old file"));
+  Start();
+  TypeDestination(DosPath(temp.path) + "\\dest");
+  ASSERT_TRUE(WaitForText(p, "HUGE.BIN", RunTimeoutMs)) << DumpScreen(p);
+  const int64_t pressed = SteadyMs();
+  SendKeys(p, KeyCtrlC);
+  int code = -1;
+  ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
+  EXPECT_LT(SteadyMs() - pressed, 1000);
+  EXPECT_EQ(255, code);
+  EXPECT_TRUE(ScreenContains(p, "^C")) << DumpScreen(p);
+  EXPECT_FALSE(ScreenContains(p, "100%  ^C")) << DumpScreen(p);
+  // The old file as it was, the new one gone with its temporary name.
+  EXPECT_EQ("the old file", ReadWholeFile(PathOf("dest/HUGE.BIN")));
+  EXPECT_EQ((std::vector<std::string>{"HUGE.BIN", "README.TXT", "SUB/", "SUB/DATA.BIN", "SUB/DEEP/",
+                                      "SUB/DEEP/X.TXT"}),
+            ListTree(PathOf("dest")));
+}
+
+// As a person does it: the installer started from a shell with job control,
+// Ctrl-Z, the shell's prompt on a usable terminal, fg, and the installer's
+// whole picture back in raw mode.
+TEST_F(InstallerTest, CtrlZSuspendsWithTheTerminalRestoredAndFgRedrawsIt) {
+  ChildSetup setup;
+  setup.argv = {"/bin/sh", "-i"};
+  setup.workingDir = PathOf("work");
+  setup.environment = {"PS1=$ "};
+  setup.unsetEnvironment = {"ENV"};
+  p = StartInPty(setup);
+  ASSERT_TRUE(WaitForText(p, "$ ", StartTimeoutMs)) << DumpScreen(p);
+  SendKeys(p, installer + "\r");
+  ASSERT_TRUE(WaitUntil(
+      p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; },
+      StartTimeoutMs))
+      << DumpScreen(p);
+  SendKeys(p, "abc");
+  ASSERT_TRUE(WaitForText(p, "abc", RunTimeoutMs));
+  const size_t before = p.transcript.size();
+  SendKeys(p, "\x1a");
+  ASSERT_TRUE(WaitForText(p, "Stopped", RunTimeoutMs)) << DumpScreen(p);
+  ASSERT_TRUE(WaitForQuiet(p, 200, RunTimeoutMs));
+  const std::string ending = p.transcript.substr(before);
+  EXPECT_NE(std::string::npos, ending.find("\x1b[0m")) << ending;
+  EXPECT_NE(std::string::npos, ending.find("\x1b[?25h")) << ending;
+  EXPECT_TRUE(p.screen.cursorVisible);
+  EXPECT_TRUE(TerminalCooked());
+
+  SendKeys(p, "fg\r");
+  ASSERT_TRUE(WaitUntil(
+      p,
+      [](const TerminalScreen& s) {
+        return !ScreenContains(s, "Stopped") && CellAt(s, 76, 23).code == FieldFill &&
+               TextAt(s, 17, 23, 3) == "abc";
+      },
+      RunTimeoutMs))
+      << DumpScreen(p);
+  EXPECT_EQ("E2E Product", TextAt(p, 1, 1, 11));
+  EXPECT_EQ(8, CellAt(p, 1, 1).fg);
+  EXPECT_EQ(20, p.screen.cursorColumn);
+  EXPECT_EQ(23, p.screen.cursorRow);
+  EXPECT_FALSE(TerminalCooked());
+  // Still the same run: the editor takes keys, and Escape ends it.
+  SendKeys(p, KeyEscape);
+  ASSERT_TRUE(WaitForText(p, "Install aborted", RunTimeoutMs)) << DumpScreen(p);
+  ASSERT_TRUE(WaitForText(p, "$ ", RunTimeoutMs));
+  SendKeys(p, "exit\r");
+  int code = -1;
+  ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
+  EXPECT_EQ(1, code);  // the shell's: the installer's own, given up
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/payload_fixture.h"
 #include "support/pty_harness.h"
 #include "support/temp_dir.h"
 
@@ -122,7 +123,7 @@ TEST_F(TerminalsTest, EscapeWhileTooSmallAbortsAndLeavesWhatFitsOfTheClosingScre
   ASSERT_TRUE(WaitForText(p, "This terminal is 60x20.", StartTimeoutMs)) << DumpScreen(p);
   SendKeys(p, "abc");
   SendKeys(p, KeyEscape);
-  EXPECT_EQ(0, WaitForEnd());
+  EXPECT_EQ(1, WaitForEnd());
   ExpectClosingLines("Install aborted");
   EXPECT_FALSE(ScreenContains(p, "This terminal"));
   EXPECT_EQ(4, p.screen.cursorRow);
@@ -142,7 +143,7 @@ TEST_F(TerminalsTest, TwentyFourRowsShowEverythingButTheLastPatternRow) {
   EXPECT_EQ(23, p.screen.cursorRow);
   EXPECT_TRUE(p.screen.cursorVisible);
   SendKeys(p, KeyEscape);
-  EXPECT_EQ(0, WaitForEnd());
+  EXPECT_EQ(1, WaitForEnd());
   ExpectClosingLines("Install aborted");
   EXPECT_EQ(4, p.screen.cursorRow);
 }
@@ -165,7 +166,7 @@ TEST_F(TerminalsTest, ALargerTerminalIsBlackOutsideThePicture) {
   expectBlackOutside();
   EXPECT_EQ(218, CellAt(p, 16, 22).code);
   SendKeys(p, KeyEscape);
-  EXPECT_EQ(0, WaitForEnd());
+  EXPECT_EQ(1, WaitForEnd());
   ExpectClosingLines("Install aborted");
   expectBlackOutside();
   EXPECT_EQ(4, p.screen.cursorRow);
@@ -204,7 +205,7 @@ TEST_F(TerminalsTest, NotUtf8LocalesGetLineDrawingAndTheirOwnBytes) {
     }
     EXPECT_EQ("where to extract", TextAt(p, 21, 22, 16));
     SendKeys(p, KeyEscape);
-    EXPECT_EQ(0, WaitForEnd());
+    EXPECT_EQ(1, WaitForEnd());
     ExpectClosingLines("Install aborted");
     EXPECT_EQ('*', CellAt(p, 1, 1).code) << "the marker's stand-in";
     EXPECT_EQ(0, p.screen.invalidBytes);
@@ -225,9 +226,9 @@ TEST_F(TerminalsTest, ThePromptComesBelowTheClosingLines) {
     Run(Sized(80, rows), {}, "\"$0\"; printf 'PROMPT %s' \"$?\"");
     WaitForField();
     SendKeys(p, KeyEscape);
-    EXPECT_EQ(0, WaitForEnd());
+    EXPECT_EQ(0, WaitForEnd()) << "the shell's own exit";
     ExpectClosingLines("Install aborted");
-    EXPECT_EQ("PROMPT 0", TextAt(p, 1, 4, 8)) << DumpScreen(p);
+    EXPECT_EQ("PROMPT 1", TextAt(p, 1, 4, 8)) << DumpScreen(p);
     for (int row = 5; row <= rows; ++row) EXPECT_EQ(std::string(80, ' '), RowText(p, row)) << row;
   }
 }
@@ -235,7 +236,10 @@ TEST_F(TerminalsTest, ThePromptComesBelowTheClosingLines) {
 // A stop during the extraction: the picture fills every row, so its message
 // goes below it and the prompt below that, on 25 rows as on 26.
 TEST_F(TerminalsTest, TheStopMessageStaysReadableWithThePromptBelow) {
+  // Unsealed, as another packer would write it, so the cut is found only by
+  // the extraction.
   std::string bytes = ReadWholeFile(installer);
+  Unseal(bytes, ReadWholeFile(ZERITH_STUB_PATH).size());
   ASSERT_TRUE(WriteWholeFile(installer, bytes.substr(0, bytes.size() - 1000)));
   ASSERT_EQ(0, chmod(installer.c_str(), 0755));
   for (int rows : {25, 26}) {

@@ -10,101 +10,21 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "extract/run_files.h"
-#include "payload/crc32.h"
 #include "payload/format.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "screen/screen_model.h"
+#include "support/payload_fixture.h"
 #include "support/sample_data.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// ---- Payload fixtures -------------------------------------------------------
-
-std::string Le16(uint16_t v) {
-  uint8_t b[2];
-  WriteLe16(b, v);
-  return std::string(reinterpret_cast<char*>(b), 2);
-}
-
-const std::string EndMark = Le16(0);
-
-uint32_t CrcOf(const std::string& data) {
-  uint32_t crc = 0;
-  for (size_t at = 0; at < data.size(); at += 60000) {
-    const size_t n = std::min<size_t>(60000, data.size() - at);
-    crc = Crc32Update(crc, reinterpret_cast<const uint8_t*>(data.data() + at),
-                      static_cast<uint16_t>(n));
-  }
-  return crc;
-}
-
-std::string HeaderOf(const std::string& name, uint32_t crc, int32_t size) {
-  RecordHeader header{};
-  std::memcpy(header.signature, RecordSignature, sizeof header.signature);
-  header.name = ScrambleText(
-      TextOfBytes(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size())));
-  header.crc = crc;
-  header.size = size;
-  uint8_t bytes[RecordHeaderSize];
-  FormatRecordHeader(header, bytes);
-  return std::string(reinterpret_cast<char*>(bytes), RecordHeaderSize);
-}
-
-// Length, then the stream with the chunk bias applied.
-std::string StoredChunk(std::string stream) {
-  auto* bytes = reinterpret_cast<uint8_t*>(stream.data());
-  ApplyChunkBias(bytes, static_cast<uint16_t>(stream.size()));
-  return Le16(static_cast<uint16_t>(stream.size())) + stream;
-}
-
-// The simplest valid stream: a control word of sixteen literal bits (zero)
-// before every sixteen bytes.
-std::string LiteralStream(const std::string& block) {
-  std::string stream;
-  for (size_t i = 0; i < block.size(); ++i) {
-    if (i % 16 == 0) stream += Le16(0);
-    stream += block[i];
-  }
-  return stream;
-}
-
-std::string Preamble() {
-  std::string preamble(PreambleLength, '\0');
-  for (size_t i = 0; i < preamble.size(); ++i) preamble[i] = static_cast<char>(i * 7 + 1);
-  return preamble;
-}
-
-// One chunk whose decoded block is the preamble, then the data.
-std::string DataChunk(const std::string& data) {
-  return StoredChunk(LiteralStream(Preamble() + data));
-}
-
-// Text and binary bytes alike, the same for a given seed.
-std::string DataOf(size_t size, uint32_t seed) {
-  std::string data(size, '\0');
-  for (size_t i = 0; i < size; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    data[i] = (i / 512) % 2 == 0 ? static_cast<char>('a' + (seed >> 16) % 26)
-                                 : static_cast<char>(seed >> 24);
-  }
-  return data;
-}
-
-// A whole record: header with the data's size and CRC, chunks of at most
-// chunkData bytes, the end mark.
-std::string RecordOf(const std::string& name, const std::string& data, size_t chunkData = 8000) {
-  std::string record = HeaderOf(name, CrcOf(data), static_cast<int32_t>(data.size()));
-  for (size_t at = 0; at < data.size(); at += chunkData)
-    record += DataChunk(data.substr(at, chunkData));
-  return record + EndMark;
-}
 
 // ---- Screen ----------------------------------------------------------------
 
@@ -201,8 +121,9 @@ class ExtractTest : public TempDirTest {
     const int descriptors = OpenDescriptors();
     testing::internal::CaptureStdout();
     int code = -1;
+    faults = 0;
     try {
-      ExtractAll();
+      faults = ExtractAll();
     } catch (const Stopped& stopped) {
       code = stopped.code;
     }
@@ -219,6 +140,7 @@ class ExtractTest : public TempDirTest {
   }
 
   std::string stopMessage;
+  uint32_t faults = 0;  // as ExtractAll gave it
 };
 
 std::string StopMessagePrefix(int code) {
@@ -237,6 +159,7 @@ TEST_F(ExtractTest, NestedNamesCreateTheirDirectoriesFromTheTop) {
                               RecordOf("\\A\\SMALL.TXT", small) + RecordOf("\\TOP.TXT", "") +
                               RecordOf("LOOSE.TXT", "no leading backslash");
   EXPECT_EQ(-1, Extract(payload));
+  EXPECT_EQ(0u, faults);
   EXPECT_EQ((std::vector<std::string>{"A/", "A/B/", "A/B/C/", "A/B/C/DEEP.BIN", "A/SMALL.TXT",
                                       "LOOSE.TXT", "TOP.TXT"}),
             ListTree(PathOf("dest")));
@@ -320,6 +243,7 @@ TEST_F(ExtractTest, CrcMismatchIsShownAndTheNextRecordFollows) {
   std::string payload = HeaderOf("\\FIRST.BIN", CrcOf(first) ^ 1, 9000) + DataChunk(first) +
                         EndMark + RecordOf("\\SECOND.BIN", second);
   EXPECT_EQ(-1, Extract(payload));
+  EXPECT_EQ(1u, faults);
 
   EXPECT_EQ(first, Extracted("FIRST.BIN"));  // left on disk as written
   EXPECT_EQ(second, Extracted("SECOND.BIN"));
@@ -560,6 +484,7 @@ TEST_F(ExtractTest, UnsafeNamesAreSkippedAndTheExtractionGoesOn) {
     ClearScreen();
     std::string payload = RecordOf(name, evil) + RecordOf("\\OK.TXT", "fine");
     EXPECT_EQ(-1, Extract(payload));
+    EXPECT_EQ(1u, faults);
     EXPECT_EQ((std::vector<std::string>{"dest/", "dest/OK.TXT", "payload.bin"}),
               ListTree(temp.path));
     EXPECT_EQ("fine", Extracted("OK.TXT"));
@@ -583,35 +508,190 @@ TEST_F(ExtractTest, LongTargetPathsAreWrittenInFull) {
   EXPECT_EQ(TailOf(name), Chars(11, 15, 43));
 }
 
-TEST_F(ExtractTest, FullDiskStopsWith101AfterClosingTheFile) {
-  const std::string data = DataOf(30000, 13);
-  Prepare(RecordOf("\\BIG.BIN", data, 10000) + RecordOf("\\NEXT", "never"));
+// Runs ExtractAll in a child process on the prepared installer file, with
+// standard output into stdout.txt; `during` runs in the parent meanwhile.
+// Gives the child's wait status.
+int ExtractInChild(const std::string& output, void (*childSetUp)(),
+                   const std::function<void(pid_t)>& during = {}) {
   fflush(stdout);
-  const std::string output = PathOf("stdout.txt");
   const pid_t child = fork();
-  ASSERT_NE(-1, child);
   if (child == 0) {
     SetExitHookForTests(nullptr);
     const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(fd, 1);
     close(fd);
-    // Past the limit writes fail with EFBIG instead of raising SIGXFSZ.
-    signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit = {15000, 15000};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    close(null);
+    childSetUp();
     ExtractAll();
     _exit(77);
   }
+  if (child < 0) return -1;
+  if (during) during(child);
   int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
+  waitpid(child, &status, 0);
   CloseFile(InstallerFile);
   TakeIoResult();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(IoDiskWriteError, WEXITSTATUS(status));
-  const std::string message = ReadWholeFile(output);
-  EXPECT_EQ(0u, message.find(StopMessagePrefix(IoDiskWriteError))) << message;
-  EXPECT_EQ(data.substr(0, 15000), Extracted("BIG.BIN"));
-  EXPECT_FALSE(std::filesystem::exists(PathOf("dest/NEXT")));
+  return status;
+}
+
+// The one entry of the directory that is the staged file's temporary name.
+std::string StagedEntry(const std::string& directory) {
+  for (const std::string& entry : ListTree(directory)) {
+    if (entry.rfind(StagedNamePrefix, 0) == 0) return entry;
+  }
+  return "";
+}
+
+TEST_F(ExtractTest, FullDiskStopsWith101AndLeavesTheOldFile) {
+  const std::string data = DataOf(30000, 13);
+  for (const char* old : {"", "the file that was there"}) {
+    SCOPED_TRACE(old);
+    if (*old != '\0') {
+      ASSERT_TRUE(WriteWholeFile(PathOf("dest/BIG.BIN"), old));
+    }
+    Prepare(RecordOf("\\BIG.BIN", data, 10000) + RecordOf("\\NEXT", "never"));
+    const int status = ExtractInChild(PathOf("stdout.txt"), [] {
+      // Past the limit writes fail with EFBIG instead of raising SIGXFSZ.
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {15000, 15000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(IoDiskWriteError, WEXITSTATUS(status));
+    const std::string message = ReadWholeFile(PathOf("stdout.txt"));
+    EXPECT_EQ(0u, message.find(StopMessagePrefix(IoDiskWriteError))) << message;
+    // Nothing half-written under the final name, no temporary left.
+    if (*old == '\0') {
+      EXPECT_TRUE(ListTree(PathOf("dest")).empty());
+    } else {
+      EXPECT_EQ(old, Extracted("BIG.BIN"));
+      EXPECT_EQ((std::vector<std::string>{"BIG.BIN"}), ListTree(PathOf("dest")));
+    }
+  }
+}
+
+TEST_F(ExtractTest, TheBreakKeyInTheMiddleOfALargeFileRemovesItAndKeepsTheOldOne) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("dest/LARGE.BIN"), "the old file"));
+  // About 1300 chunks: long enough to stop the child while it writes.
+  const std::string data = DataOf(16000000, 14);
+  Prepare(RecordOf("\\LARGE.BIN", data, 12000) + RecordOf("\\AFTER", "never"));
+  std::string stagedSize;
+  const int status = ExtractInChild(
+      PathOf("stdout.txt"), [] { PlatformStart(); },
+      [&](pid_t child) {
+        // Stopped while its temporary grows, then the break key.
+        std::string staged;
+        for (int i = 0; i < 20000 && staged.empty(); ++i) {
+          staged = StagedEntry(PathOf("dest"));
+          if (staged.empty()) usleep(100);
+        }
+        EXPECT_FALSE(staged.empty());
+        kill(child, SIGSTOP);
+        int stopped = 0;
+        waitpid(child, &stopped, WUNTRACED);
+        struct stat st {};
+        stat(PathOf("dest/" + staged).c_str(), &st);
+        stagedSize = std::to_string(st.st_size);
+        EXPECT_LT(st.st_size, static_cast<off_t>(data.size()));
+        kill(child, SIGINT);
+        kill(child, SIGCONT);
+      });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(255, WEXITSTATUS(status)) << "staged " << stagedSize;
+  EXPECT_EQ("the old file", Extracted("LARGE.BIN"));
+  EXPECT_EQ((std::vector<std::string>{"LARGE.BIN"}), ListTree(PathOf("dest")));
+}
+
+// What a user may have standing at a stored file's name: each is replaced
+// by the new file, and nothing it points to is written.
+TEST_F(ExtractTest, NothingStandingAtAFileNameIsWrittenThrough) {
+  const std::string outside = PathOf("outside.txt");
+  struct Case {
+    const char* what;
+    std::function<int()> make;  // 0 when made
+    bool outsideExists;         // after the run
+  } const cases[] = {
+      {"a symbolic link to a file outside",
+       [&] { return symlink(outside.c_str(), PathOf("dest/F.TXT").c_str()); }, true},
+      {"a dangling symbolic link",
+       [&] {
+         unlink(outside.c_str());
+         return symlink(outside.c_str(), PathOf("dest/F.TXT").c_str());
+       },
+       false},
+      {"a FIFO", [&] { return mkfifo(PathOf("dest/F.TXT").c_str(), 0600); }, true},
+      {"a hard link to a file outside",
+       [&] { return link(outside.c_str(), PathOf("dest/F.TXT").c_str()); }, true},
+      {"a plain file", [&] { return WriteWholeFile(PathOf("dest/F.TXT"), "old") ? 0 : -1; }, true},
+  };
+  const std::string data = DataOf(20000, 15);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteWholeFile(outside, "outside, untouched"));
+    ASSERT_EQ(0, c.make());
+    EXPECT_EQ(-1, Extract(RecordOf("\\F.TXT", data)));
+    EXPECT_EQ(0u, faults);
+    struct stat st {};
+    ASSERT_EQ(0, lstat(PathOf("dest/F.TXT").c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(1u, st.st_nlink);
+    EXPECT_EQ(data, Extracted("F.TXT"));
+    EXPECT_EQ((std::vector<std::string>{"F.TXT"}), ListTree(PathOf("dest")));
+    if (c.outsideExists) {
+      EXPECT_EQ("outside, untouched", ReadWholeFile(outside));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(outside));
+    }
+    ASSERT_EQ(0, unlink(PathOf("dest/F.TXT").c_str()));
+  }
+}
+
+// What may stand where a stored name needs a directory: a directory link is
+// the user's own layout and is followed; anything else cannot become a
+// directory, and the record is skipped and counted, not written elsewhere.
+TEST_F(ExtractTest, WhatStandsWhereADirectoryGoes) {
+  ASSERT_EQ(0, mkdir(PathOf("elsewhere").c_str(), 0777));
+  ASSERT_TRUE(WriteWholeFile(PathOf("plain.txt"), "plain"));
+  struct Case {
+    const char* what;
+    std::function<int()> make;
+    bool followed;
+  } const cases[] = {
+      {"a directory link",
+       [&] { return symlink(PathOf("elsewhere").c_str(), PathOf("dest/A").c_str()); }, true},
+      {"a file", [&] { return WriteWholeFile(PathOf("dest/A"), "a file") ? 0 : -1; }, false},
+      {"a link to a file",
+       [&] { return symlink(PathOf("plain.txt").c_str(), PathOf("dest/A").c_str()); }, false},
+      {"a dangling link",
+       [&] { return symlink(PathOf("missing").c_str(), PathOf("dest/A").c_str()); }, false},
+      {"a FIFO", [&] { return mkfifo(PathOf("dest/A").c_str(), 0600); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearScreen();
+    ASSERT_EQ(0, c.make());
+    EXPECT_EQ(-1, Extract(RecordOf("\\A\\B\\F.TXT", "inner") + RecordOf("\\NEXT.TXT", "next")));
+    EXPECT_EQ("next", Extracted("NEXT.TXT"));
+    if (c.followed) {
+      EXPECT_EQ(0u, faults);
+      EXPECT_EQ("inner", ReadWholeFile(PathOf("elsewhere/B/F.TXT")));
+      EXPECT_TRUE(ShowsFullBar(11));
+      ASSERT_EQ(0, std::system(("rm -r " + PathOf("elsewhere/B")).c_str()));
+    } else {
+      EXPECT_EQ(1u, faults);
+      EXPECT_EQ("MKDIR ERROR! FILE", Chars(11, 63, 79));
+      EXPECT_TRUE(AllAttributes(11, 63, 79, 12));
+      EXPECT_EQ(" SKIPPED", Chars(12, 14, 21));
+      EXPECT_TRUE(ShowsFullBar(12));
+      EXPECT_FALSE(std::filesystem::exists(PathOf("missing")));
+      EXPECT_EQ("plain", ReadWholeFile(PathOf("plain.txt")));
+    }
+    EXPECT_EQ((std::vector<std::string>{}), ListTree(PathOf("elsewhere")));
+    ASSERT_EQ(0, unlink(PathOf("dest/A").c_str()));
+    ASSERT_EQ(0, unlink(PathOf("dest/NEXT.TXT").c_str()));
+  }
 }
 
 }  // namespace

@@ -101,6 +101,21 @@ TEST_F(PackCli, ListShowsTitleAndRecordsInByteOrder) {
   const ProgramResult verify = Tool("--verify", PathOf("x.run"));
   EXPECT_EQ(0, verify.exitCode) << DescribeResult(verify);
   EXPECT_NE(std::string::npos, verify.out.find("4 records ok")) << verify.out;
+  // The seal covers everything after the title block.
+  const size_t payload =
+      ReadWholeFile(PathOf("x.run")).size() - ReadWholeFile(ZERITH_STUB_PATH).size() - 80;
+  EXPECT_EQ(0u, verify.out.find("seal: ok, " + std::to_string(payload) + " bytes, CRC-32 "))
+      << verify.out;
+}
+
+TEST_F(PackCli, TheLongestTitleStillLeavesRoomForTheSeal) {
+  MakeTree("tree");
+  const std::string title(63, 'T');
+  ASSERT_EQ(0, Pack({"--title", title, "-o", PathOf("x.run"), PathOf("tree")}).exitCode);
+  const ProgramResult verify = Tool("--verify", PathOf("x.run"));
+  EXPECT_EQ(0, verify.exitCode) << DescribeResult(verify);
+  EXPECT_NE(std::string::npos, verify.out.find("seal: ok,")) << verify.out;
+  EXPECT_NE(std::string::npos, verify.out.find("title: " + title + "\n")) << verify.out;
 }
 
 TEST_F(PackCli, VerifyFindsADamagedChunkAndListFindsACutPayload) {
@@ -115,7 +130,9 @@ TEST_F(PackCli, VerifyFindsADamagedChunkAndListFindsACutPayload) {
   ASSERT_TRUE(WriteWholeFile(PathOf("damaged.run"), installer));
   const ProgramResult verify = Tool("--verify", PathOf("damaged.run"));
   EXPECT_NE(0, verify.exitCode) << DescribeResult(verify);
+  // The record's fault is the one named; the seal's is on its own line.
   EXPECT_NE(std::string::npos, verify.err.find("\\BIN\\TOOL.EXE")) << verify.err;
+  EXPECT_EQ(0u, verify.out.find("seal: the payload's CRC-32 is ")) << verify.out;
   // The damaged record is reported, the others still check out.
   const size_t readme = verify.out.find("\\README.TXT ");
   ASSERT_NE(std::string::npos, readme) << verify.out;
@@ -150,9 +167,9 @@ TEST_F(PackCli, RefusesBrokenLimitsAndBadStubsBeforeWriting) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"title of 80",
-       {"--title", std::string(80, 'T'), "ok"},
-       "the title is 80 characters, the limit is 79"},
+      {"title of 64, leaving no room for the seal",
+       {"--title", std::string(64, 'T'), "ok"},
+       "the title is 64 characters, the limit is 63"},
       {"name of 41 bytes", {"long"}, "is 41 bytes, the limit is 40"},
       {"name of 40 characters in 41 bytes", {"wide"}, "is 41 bytes, the limit is 40"},
       {"backslash in a name", {"slash"}, "A\\B.TXT: a name holding a backslash"},
@@ -200,7 +217,7 @@ TEST_F(PackCli, StoresAUtf8TitleInCodePage437AndRefusesWhatItLacks) {
        "title: Gr\xc3\xb6\xc3\x9f\x65 \xc2\xbd \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n"},
       // The glyphs of the control codes are stored as those codes.
       {"\xe2\x98\xba Smile", "\x01 Smile", "title: \\x01 Smile\n"},
-      {std::string("\xc3\xa9").append(78, 'x'), std::string("\x82").append(78, 'x'),
+      {std::string("\xc3\xa9").append(62, 'x'), std::string("\x82").append(62, 'x'),
        "title: \xc3\xa9xxx"},
       {"\xe4\xb8\xad\xe6\x96\x87", "",
        "\"\xe4\xb8\xad\" (U+4E2D) in the title has no code page 437 character"},

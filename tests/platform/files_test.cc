@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -255,6 +256,50 @@ TEST_F(FilesTest, LongPathsReachTheirFiles) {
     if (c == '\\') c = '/';
   }
   EXPECT_EQ("z", ReadWholeFile(PathOf(host)));
+}
+
+TEST_F(FilesTest, AStagedFileTakesItsNameOnlyWhenCommitted) {
+  CreateStagedFile(file, Dos("dir/new.txt"), 1);
+  ASSERT_EQ(0, TakeIoResult());
+  EXPECT_EQ(4, WriteBlock(file, "data", 4));
+  // Until then only the temporary name in the same directory exists.
+  const std::vector<std::string> during = ListTree(PathOf("dir"));
+  ASSERT_EQ(1u, during.size());
+  EXPECT_EQ(0u, during[0].rfind(StagedNamePrefix, 0)) << during[0];
+  CommitStagedFile(file);
+  EXPECT_EQ(0, TakeIoResult());
+  EXPECT_EQ(-1, file.handle);
+  EXPECT_EQ((std::vector<std::string>{"new.txt"}), ListTree(PathOf("dir")));
+  EXPECT_EQ("data", ReadWholeFile(PathOf("dir/new.txt")));
+
+  // Discarded, or left behind by a stop: the old file stays as it was.
+  CreateStagedFile(file, Dos("dir/new.txt"), 1);
+  WriteBlock(file, "other", 5);
+  DiscardStagedFile(file);
+  CreateStagedFile(file, Dos("dir/new.txt"), 1);
+  RemoveStagedTemporary();
+  CloseIfOpen();
+  EXPECT_EQ((std::vector<std::string>{"new.txt"}), ListTree(PathOf("dir")));
+  EXPECT_EQ("data", ReadWholeFile(PathOf("dir/new.txt")));
+}
+
+TEST_F(FilesTest, StagedFileCodes) {
+  const struct {
+    const char* relative;
+    uint16_t code;
+  } cases[] = {
+      {"dir", IoAccessDenied},  // a directory cannot be replaced by a file
+      {"dir/", IoAccessDenied},
+      {"missing/new.txt", IoPathNotFound},
+      {"file.txt/new.txt", IoPathNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.relative);
+    CreateStagedFile(file, Dos(c.relative), 1);
+    EXPECT_EQ(c.code, TakeIoResult());
+    EXPECT_EQ(-1, file.handle);
+  }
+  EXPECT_EQ((std::vector<std::string>{"dir/", "file.txt"}), ListTree(temp.path));
 }
 
 TEST(ProgramPath, OpensTheRunningExecutable) {

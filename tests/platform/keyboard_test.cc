@@ -62,7 +62,9 @@ TEST_F(KeyboardTest, LoneEscapeIsDecidedAfterTheEscapeTimeWhileInputStaysOpen) {
   EXPECT_EQ('q', ReadKeyRaw());
 }
 
-TEST_F(KeyboardTest, CtrlCIsAnOrdinaryKeyCode) {
+// From a terminal Ctrl-C is the break key (a signal); a byte 3 in a pipe is
+// only a byte.
+TEST_F(KeyboardTest, CtrlCFromAPipeIsAnOrdinaryKeyCode) {
   Type("\x03");
   EXPECT_EQ(3, ReadKeyRaw());
 }

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -166,12 +167,14 @@ TEST(Terminal, PresentShowsTheScreenAndKeysArriveRaw) {
   {
     termios mode{};
     ASSERT_EQ(0, tcgetattr(t.master, &mode));
-    EXPECT_EQ(0u, mode.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_EQ(0u, mode.c_lflag & (ICANON | ECHO));
+    // Ctrl-C, Ctrl-Z and Ctrl-\ still signal, and flush nothing.
+    EXPECT_EQ(ISIG | NOFLSH, mode.c_lflag & (ISIG | NOFLSH));
   }
 
-  // Ctrl-C is a key, Enter is CR, not translated.
+  // Ctrl-A is a key, Enter is CR, not translated.
   ASSERT_NO_FATAL_FAILURE(Type(t, "\x1b[C"));
-  ASSERT_NO_FATAL_FAILURE(Type(t, "\x03\r"));
+  ASSERT_NO_FATAL_FAILURE(Type(t, "\x01\r"));
   WaitForEnd(t);
   ASSERT_TRUE(t.ended);
   ASSERT_TRUE(WIFEXITED(t.status)) << t.status;
@@ -179,7 +182,7 @@ TEST(Terminal, PresentShowsTheScreenAndKeysArriveRaw) {
   // The prompt's place is the start of the row below the last text, row 3;
   // nothing scrolled.
   EXPECT_EQ("HELLO", TextAt(t.screen, 1, 1, 5));
-  EXPECT_EQ("0,77,3,13,", TextAt(t.screen, 1, 3, 10));
+  EXPECT_EQ("0,77,1,13,", TextAt(t.screen, 1, 3, 10));
   EXPECT_EQ(1, t.screen.cursorColumn);
   EXPECT_EQ(4, t.screen.cursorRow);
   EXPECT_TRUE(t.screen.cursorVisible);
@@ -391,26 +394,71 @@ TEST(Terminal, NotUtf8BoxesInLineDrawingAndOnlyBytesOfTheCharset) {
   }
 }
 
-TEST(Terminal, TerminateSignalRestoresTheTerminal) {
+// Every signal that would end the process and can be caught: the terminal is
+// restored first, and the process still ends by that signal.
+TEST(Terminal, TerminatingSignalsRestoreTheTerminal) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    Terminal t = StartOnTerminal(25, 80, [] {
+      // No core file from SIGQUIT.
+      const rlimit none{0, 0};
+      setrlimit(RLIMIT_CORE, &none);
+      PlatformStart();
+      ClearMemory();
+      Put(1, 5, "WAITING", 0x1E);
+      SetCursorShape(0, 0x20);
+      ReadKeyRaw();
+      _exit(98);
+    });
+    ASSERT_LT(0, t.pid) << "forkpty failed";
+    ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "WAITING"); }));
+    EXPECT_FALSE(t.screen.cursorVisible);
+    EXPECT_FALSE(TerminalModeRestored(t.master));
+    kill(t.pid, signalNumber);
+    WaitForEnd(t);
+    ASSERT_TRUE(t.ended);
+    ASSERT_TRUE(WIFSIGNALED(t.status));
+    EXPECT_EQ(signalNumber, WTERMSIG(t.status));
+    EXPECT_TRUE(ScreenContains(t.screen, "WAITING"));
+    // The prepared reset: colours, the prompt's line below the last text,
+    // the cursor shown.
+    EXPECT_EQ(6, t.screen.cursorRow) << t.received;
+    EXPECT_TRUE(t.screen.cursorVisible);
+    EXPECT_TRUE(t.received.ends_with("\x1b[?25h")) << t.received;
+    EXPECT_TRUE(TerminalModeRestored(t.master));
+    close(t.master);
+  }
+}
+
+// Ctrl-Z in a process group that no shell could continue: the system drops
+// the stop, and the process goes on at once in raw mode with its picture
+// drawn again from a cleared terminal.
+TEST(Terminal, ASuspendThatDoesNotStopRedrawsEverything) {
   Terminal t = StartOnTerminal(25, 80, [] {
     PlatformStart();
     ClearMemory();
-    Put(1, 5, "WAITING", 0x07);
-    SetCursorShape(0, 0x20);
+    Put(1, 5, "PICTURE", 0x1E);
+    SetCursor(3, 7);
     ReadKeyRaw();
-    _exit(98);
+    Halt(0);
   });
   ASSERT_LT(0, t.pid) << "forkpty failed";
-  ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "WAITING"); }));
-  EXPECT_FALSE(t.screen.cursorVisible);
-  kill(t.pid, SIGTERM);
+  ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "PICTURE"); }));
+  const size_t before = t.received.size();
+  ASSERT_NO_FATAL_FAILURE(Type(t, "\x1a"));
+  ASSERT_TRUE(WaitFor(t, [&] {
+    return t.received.find("\x1b[2J", before) != std::string::npos &&
+           ScreenContains(t.screen, "PICTURE") && t.screen.cursorRow == 7;
+  })) << t.received.substr(before);
+  // The reset for the shell first, then the whole frame.
+  const std::string after = t.received.substr(before);
+  EXPECT_LT(after.find("\x1b[?25h"), after.find("\x1b[2J")) << after;
+  EXPECT_EQ(0x1E, CellAt(t.screen, 1, 5).attribute);
+  EXPECT_FALSE(TerminalModeRestored(t.master));
+  ASSERT_NO_FATAL_FAILURE(Type(t, "x"));
   WaitForEnd(t);
-  ASSERT_TRUE(t.ended);
-  ASSERT_TRUE(WIFSIGNALED(t.status));
-  EXPECT_EQ(SIGTERM, WTERMSIG(t.status));
-  EXPECT_TRUE(t.screen.cursorVisible);
-  EXPECT_TRUE(ScreenContains(t.screen, "WAITING"));
-  EXPECT_TRUE(TerminalModeRestored(t.master));
+  ASSERT_TRUE(WIFEXITED(t.status));
+  EXPECT_EQ(0, WEXITSTATUS(t.status));
   close(t.master);
 }
 

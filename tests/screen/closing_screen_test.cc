@@ -51,10 +51,10 @@ class ClosingScreenTest : public testing::Test {
   }
 
   // Runs the closing screen to its end and gives the exit code.
-  int Finish(uint16_t transition, const std::string& message) {
+  int Finish(uint16_t transition, const std::string& message, uint8_t exitCode = 0) {
     RandomSeed = SeedForTransition(transition);
     try {
-      FinishAndExit(TextOf(message.c_str()));
+      FinishAndExit(TextOf(message.c_str()), exitCode);
     } catch (const ExitCalled& exit) {
       return exit.code;
     }
@@ -127,14 +127,21 @@ TEST_F(ClosingScreenTest, EachTransitionBlanksTheScreenBeforeTheCredits) {
   }
 }
 
-TEST_F(ClosingScreenTest, EveryMessageEndsWithExitCodeZero) {
-  const std::string messages[] = {"", "Install aborted", "Error Making directory C:\\GAMES\\X",
-                                  "Internal error at 0002:7"};
-  for (const std::string& message : messages) {
-    SCOPED_TRACE("message \"" + message + "\"");
+TEST_F(ClosingScreenTest, EveryMessageEndsWithTheExitCodeGiven) {
+  const struct {
+    std::string message;
+    uint8_t exitCode;
+  } cases[] = {{"", 0},
+               {"All Done!", 0},
+               {"Install aborted", 1},
+               {"Error Making directory C:\\GAMES\\X", 2},
+               {"Internal error at 0002:7", 2},
+               {"Install incomplete: 3 damaged or skipped", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("message \"" + c.message + "\"");
     FillScreen();
-    EXPECT_EQ(0, Finish(0, message));
-    EXPECT_TRUE(MarkedLine(3, message, 11, 7));
+    EXPECT_EQ(c.exitCode, Finish(0, c.message, c.exitCode));
+    EXPECT_TRUE(MarkedLine(3, c.message, 11, 7));
     EXPECT_TRUE(BlankFrom(4, 0, 7));
   }
 }

@@ -213,6 +213,22 @@ bool WriteOutput(PendingOutput& output, const uint8_t* bytes, size_t count, std:
   return false;
 }
 
+bool RewriteOutput(PendingOutput& output, uint64_t offset, const uint8_t* bytes, size_t count,
+                   std::string* error) {
+  while (count > 0) {
+    const ssize_t n = pwrite(output.descriptor, bytes, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = std::strerror(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    bytes += n;
+    offset += static_cast<uint64_t>(n);
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool FinishOutput(PendingOutput& output, std::string* error) {
   if (fchmod(output.descriptor, 0755) != 0 || close(output.descriptor) != 0) {
     *error = std::strerror(errno);

@@ -71,6 +71,9 @@ struct PendingOutput {
 };
 bool BeginOutput(const std::string& finalPath, PendingOutput* output, std::string* error);
 bool WriteOutput(PendingOutput& output, const uint8_t* bytes, size_t count, std::string* error);
+// Writes over bytes already written, at offset from the file's start.
+bool RewriteOutput(PendingOutput& output, uint64_t offset, const uint8_t* bytes, size_t count,
+                   std::string* error);
 // Sets mode 0755 and renames the file to its final path.
 bool FinishOutput(PendingOutput& output, std::string* error);
 // Removes the temporary file; safe after a failed Begin or Finish.

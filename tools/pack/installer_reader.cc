@@ -10,6 +10,7 @@
 #include "payload/crc32.h"
 #include "payload/decompress.h"
 #include "payload/format.h"
+#include "payload/seal.h"
 
 namespace {
 
@@ -97,6 +98,36 @@ bool TakeRecord(PayloadCursor& cursor, bool decode, RecordFacts* facts) {
   }
 }
 
+// The same check as the stub's at start-up, on the bytes after the stub:
+// prints the seal's line and gives the damage found, if any.
+PayloadDamage CheckSeal(const Installer& installer, std::FILE* out) {
+  const PayloadCursor& all = installer.cursor;
+  Seal seal;
+  bool sealed = false;
+  PayloadDamage damage;
+  if (all.size < size_t{TitleBlockSize}) {
+    damage = CutTitleBlockDamage(static_cast<int>(all.size));
+  } else {
+    uint8_t block[TitleBlockSize];
+    std::memcpy(block, all.data, TitleBlockSize);
+    damage = ReadSeal(block, &seal, &sealed);
+  }
+  if (damage.kind == DamageKind::None && sealed) {
+    const size_t length = all.size - TitleBlockSize;
+    damage = CompareWithSeal(seal, length, Crc32UpdateLong(0, all.data + TitleBlockSize, length));
+  }
+  if (damage.kind != DamageKind::None) {
+    char text[DamageTextMax];
+    DescribeDamage(damage, text);
+    std::fprintf(out, "seal: %s\n", text);
+  } else if (sealed) {
+    std::fprintf(out, "seal: ok, %" PRIu64 " bytes, CRC-32 %08" PRIX32 "\n", seal.length, seal.crc);
+  } else {
+    std::fprintf(out, "seal: none (not made by zerith-pack, or by an older one)\n");
+  }
+  return damage;
+}
+
 }  // namespace
 
 bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) {
@@ -119,8 +150,20 @@ bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) 
 
 bool VerifyInstaller(const std::string& path, std::FILE* out, std::string* error) {
   Installer installer;
-  if (!OpenInstaller(path, &installer, error) || !TakeTitle(installer, path, out, error))
+  if (!OpenInstaller(path, &installer, error)) return false;
+  // The records are still walked after a seal fault, for what they show;
+  // the stub refuses such an installer before it writes anything.
+  const PayloadDamage damage = CheckSeal(installer, out);
+  std::string sealFault;
+  if (damage.kind != DamageKind::None) {
+    char text[DamageTextMax];
+    DescribeDamage(damage, text);
+    sealFault = path + ": damaged installer: " + text;
+  }
+  if (!TakeTitle(installer, path, out, error)) {
+    if (!sealFault.empty()) *error = sealFault;
     return false;
+  }
   int records = 0;
   int bad = 0;
   while (!AtPayloadEnd(installer.cursor)) {
@@ -145,6 +188,10 @@ bool VerifyInstaller(const std::string& path, std::FILE* out, std::string* error
     if (!fault.empty() && bad++ == 0) *error = path + ": " + facts.name + ": " + fault;
   }
   if (bad > 0) return false;
+  if (!sealFault.empty()) {
+    *error = sealFault;
+    return false;
+  }
   std::fprintf(out, "%d records ok\n", records);
   return true;
 }

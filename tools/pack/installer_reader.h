@@ -7,7 +7,8 @@
 // Prints the title, then one line per record: name, size, stored bytes, CRC.
 // Returns false with *error set on a malformed payload.
 bool ListInstaller(const std::string& path, std::FILE* out, std::string* error);
-// Decodes every chunk with the stub's decoder and checks every record's CRC
-// and size; prints one line per record. False with *error naming the first
-// fault (all records are still checked).
+// Checks the seal as the stub does at start-up, then decodes every chunk with
+// the stub's decoder and checks every record's CRC and size; prints the
+// seal's line and one line per record. False with *error naming the first
+// record's fault, else the seal's (all records are still checked).
 bool VerifyInstaller(const std::string& path, std::FILE* out, std::string* error);

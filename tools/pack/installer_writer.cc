@@ -10,6 +10,7 @@
 #include "pack/host.h"
 #include "payload/crc32.h"
 #include "payload/format.h"
+#include "payload/seal.h"
 
 namespace {
 
@@ -243,6 +244,36 @@ void FormatBatch(PackState& s, const std::vector<InputFile>& files) {
   }
 }
 
+// The payload after the title block as it goes out, for the seal.
+struct SealedPart {
+  uint64_t length = 0;
+  uint32_t crc = 0;
+};
+
+bool WriteSealedPart(PendingOutput& output, SealedPart& part, const std::vector<uint8_t>& bytes,
+                     std::string* error) {
+  part.length += bytes.size();
+  part.crc = Crc32UpdateLong(part.crc, bytes.data(), bytes.size());
+  return WriteOutput(output, bytes.data(), bytes.size(), error);
+}
+
+// The title block again, now with the seal of everything after it.
+bool SealTitleBlock(PendingOutput& output, size_t stubSize, const std::string& title,
+                    const SealedPart& part, std::string* error) {
+  if (part.length > SealLengthMax) {
+    *error = "the payload is over the seal's limit of 2^48 bytes";
+    return false;
+  }
+  std::vector<uint8_t> bytes = FormatTitle(title);
+  uint8_t block[TitleBlockSize];
+  std::memcpy(block, bytes.data(), TitleBlockSize);
+  Seal seal;
+  seal.length = part.length;
+  seal.crc = part.crc;
+  PutSeal(seal, block);
+  return RewriteOutput(output, stubSize, block, TitleBlockSize, error);
+}
+
 bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& files,
              const PackOptions& options, PendingOutput& output, PackSummary* summary,
              std::string* error) {
@@ -251,6 +282,7 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
       !WriteOutput(output, title.data(), title.size(), error))
     return false;
   summary->payloadBytes = title.size();
+  SealedPart sealed;
   uint64_t total = 0;
   for (const InputFile& f : files) total += f.size;
   PackState s;
@@ -261,7 +293,7 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
     const ProgressLine line = {summary->bytesIn, total};
     CompressChunks(s.jobs, options.threads, &s.streams, options.progress ? &line : nullptr);
     FormatBatch(s, files);
-    if (!WriteOutput(output, s.records.data(), s.records.size(), error)) {
+    if (!WriteSealedPart(output, sealed, s.records, error)) {
       CloseInput(s.reader);
       return false;
     }
@@ -269,7 +301,7 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
     summary->payloadBytes += s.records.size();
   }
   summary->installerBytes = stub.size() + summary->payloadBytes;
-  return true;
+  return SealTitleBlock(output, stub.size(), options.title, sealed, error);
 }
 
 }  // namespace
@@ -277,6 +309,11 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
 bool WriteInstaller(const std::vector<uint8_t>& stub, const std::vector<InputFile>& files,
                     const PackOptions& options, const std::string& output, PackSummary* summary,
                     std::string* error) {
+  if (options.title.size() > size_t{SealedTitleMaxLength}) {
+    *error = "the title is " + std::to_string(options.title.size()) + " characters, the limit is " +
+             std::to_string(SealedTitleMaxLength);
+    return false;
+  }
   PendingOutput pending;
   std::string why;
   if (!BeginOutput(output, &pending, &why)) {

@@ -13,7 +13,7 @@
 constexpr size_t BatchChunks = 1024;
 
 struct PackOptions {
-  std::string title;  // at most TitleMaxLength code page 437 codes
+  std::string title;  // at most SealedTitleMaxLength code page 437 codes
   int threads = 1;    // the output is the same for any count
   bool progress = false;
   size_t batchChunks = BatchChunks;  // the output is the same for any size too
@@ -42,7 +42,7 @@ struct ProgressLine {
 // progress line goes to standard error as chunks finish.
 void CompressChunks(const std::vector<ChunkJob>& jobs, int threads,
                     std::vector<std::vector<uint8_t>>* streams, const ProgressLine* progress);
-// The 80-byte title block.
+// The 80-byte title block, without the seal.
 std::vector<uint8_t> FormatTitle(const std::string& title);
 // A record is its header (scrambled name, CRC and size of the data), the
 // 2-byte length and bytes of each chunk, then the 0 terminator.
@@ -54,7 +54,9 @@ void AppendRecordEnd(std::vector<uint8_t>* out);
 // Writes the installer to `output` through a temporary file beside it that
 // is renamed at the end with mode 0755; on failure the temporary file is
 // removed and *error says why. Files are read and compressed options.batchChunks
-// chunks at a time; a file whose size is not the one listed is an error.
+// chunks at a time; a file whose size is not the one listed is an error. The
+// title block is written last once more, with the seal of the payload after
+// it in its tail.
 bool WriteInstaller(const std::vector<uint8_t>& stub, const std::vector<InputFile>& files,
                     const PackOptions& options, const std::string& output, PackSummary* summary,
                     std::string* error);

@@ -15,6 +15,7 @@
 #include "pack/stub.h"
 #include "pack/title.h"
 #include "payload/format.h"
+#include "payload/seal.h"
 
 #ifndef ZERITH_VERSION
 #define ZERITH_VERSION "0"
@@ -29,8 +30,9 @@ constexpr const char* UsageText =
     "\n"
     "Builds a self-extracting installer from every regular file below DIR.\n"
     "\n"
-    "  --title TEXT    product title shown by the installer: UTF-8, at most 79\n"
-    "                  characters, each stored as its code page 437 character\n"
+    "  --title TEXT    product title shown by the installer: UTF-8, at most 63\n"
+    "                  characters (the title block's tail holds the seal), each\n"
+    "                  stored as its code page 437 character\n"
     "                  (default: DIR's name, the real one for . and ..)\n"
     "  --stub FILE     extractor program to start the installer with\n"
     "                  (default: zerith-stub beside zerith-pack)\n"
@@ -41,7 +43,8 @@ constexpr const char* UsageText =
     "                  installer is the same for any N\n"
     "  --list          print an installer's title and records (name, size,\n"
     "                  stored bytes, CRC)\n"
-    "  --verify        decode every record of an installer and check its CRC\n"
+    "  --verify        check an installer's seal, decode every record and check\n"
+    "                  its CRC\n"
     "  --help          print this help\n"
     "  --version       print the version\n"
     "\n"
@@ -156,9 +159,9 @@ int Pack(const CommandLine& line) {
     return Fail(line.directory + ": the root directory has no name for the installer: give -o");
   std::string title;
   if (!TitleFromUtf8(line.hasTitle ? line.title : name, &title, &error)) return Fail(error);
-  if (title.size() > size_t{TitleMaxLength})
+  if (title.size() > size_t{SealedTitleMaxLength})
     return Fail("the title is " + std::to_string(title.size()) + " characters, the limit is " +
-                std::to_string(TitleMaxLength));
+                std::to_string(SealedTitleMaxLength));
   const std::string output = line.output.empty() ? name + ".run" : line.output;
   FileIdentity existing;
   const bool replaces = IdentifyFile(output, &existing);
