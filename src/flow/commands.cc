@@ -2,6 +2,7 @@
 
 #include "flow/command_line.h"
 #include "flow/installer.h"
+#include "flow/listing.h"
 #include "flow/messages.h"
 #include "platform/process.h"
 #include "text/line_buffer.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-constexpr uint8_t UsageExitCode = 2;
+constexpr uint8_t UsageExitCode = ExitFailed;
+constexpr size_t HelpLineMax = 512;
 
 // After "Usage: NAME"; every line but the first starts with the name too.
 constexpr const char* UsageLines[] = {
@@ -53,7 +55,7 @@ constexpr const char* HelpText =
 [[noreturn]] void PrintHelp() {
   bool written = true;
   for (const char* usage : UsageLines) {
-    char buffer[MessageLineMax];
+    char buffer[HelpLineMax];
     LineBuffer line = LineInto(buffer);
     AppendChars(line, usage == UsageLines[0] ? "Usage: " : "       ");
     AppendChars(line, InvokedName());
@@ -69,7 +71,7 @@ constexpr const char* HelpText =
 
 [[noreturn]] void UsageError(const char* message) {
   PrintError(message);
-  char buffer[MessageLineMax];
+  char buffer[HelpLineMax];
   LineBuffer line = LineInto(buffer);
   AppendChars(line, "Try '");
   AppendChars(line, InvokedName());
@@ -93,7 +95,9 @@ void RunCommandLine(int argc, const char* const* argv) {
     case CommandAction::Version:
       PrintVersion();
     case CommandAction::List:
+      ListInstaller();
     case CommandAction::Check:
+      CheckInstaller(line.quiet);
     case CommandAction::Install:
       break;
   }

@@ -11,10 +11,6 @@ const char* InvokedName();
 // Its last component, in front of every error.
 const char* ProgramName();
 
-// The longest line these runs build: a name of 255 bytes escaped four times
-// over, a link target likewise, and the columns around them.
-constexpr size_t MessageLineMax = 2560;
-
 // The text and a line end on standard output; false when it could not be
 // written (a full disk, a closed pipe).
 bool PrintLine(const char* text);

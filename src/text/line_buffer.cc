@@ -7,11 +7,13 @@ namespace {
 // The most digits of a 64-bit number in any base used here (octal).
 constexpr int DigitsMax = 22;
 
-void AppendDigits(LineBuffer& line, uint64_t n, unsigned base, int width, char fill) {
+void AppendDigits(LineBuffer& line, uint64_t n, unsigned base, int width, char fill,
+                  bool upperCase = false) {
+  const char* symbols = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
   char digits[DigitsMax];
   int count = 0;
   do {
-    digits[count++] = "0123456789abcdef"[n % base];
+    digits[count++] = symbols[n % base];
     n /= base;
   } while (n != 0);
   for (int i = count; i < width; ++i) AppendChar(line, fill);
@@ -51,8 +53,8 @@ void AppendSigned(LineBuffer& line, int64_t n, int width) {
   AppendDigits(line, magnitude, 10, 0, ' ');
 }
 
-void AppendHex32(LineBuffer& line, uint32_t n) {
-  AppendDigits(line, n, 16, 8, '0');
+void AppendHex32(LineBuffer& line, uint32_t n, bool upperCase) {
+  AppendDigits(line, n, 16, 8, '0', upperCase);
 }
 
 void AppendOctal(LineBuffer& line, uint32_t n, int digits) {
@@ -61,4 +63,9 @@ void AppendOctal(LineBuffer& line, uint32_t n, int digits) {
 
 void PadToColumn(LineBuffer& line, size_t column) {
   while (line.length < column && line.length + 1 < line.capacity) AppendChar(line, ' ');
+}
+
+void AppendRightAligned(LineBuffer& line, const char* text, size_t width) {
+  for (size_t n = std::strlen(text); n < width; ++n) AppendChar(line, ' ');
+  AppendChars(line, text);
 }

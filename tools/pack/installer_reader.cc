@@ -1,191 +1,168 @@
 #include "pack/installer_reader.h"
 
-#include <cinttypes>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "pack/escaped.h"
 #include "pack/host.h"
-#include "pack/stub.h"
-#include "payload/crc32.h"
-#include "payload/decompress.h"
-#include "payload/format.h"
-#include "payload/seal.h"
+#include "payload/little_endian.h"
+#include "payload/payload_stamp.h"
+#include "payload/payload_walk.h"
+#include "platform/files.h"
+#include "platform/io_result.h"
 
 namespace {
 
+// A stub is far smaller than most installers: the stamp is looked for in
+// pieces from the start, never in the whole file at once.
+constexpr size_t StampSearchBlock = 1 << 16;
+constexpr size_t StampBytes = PayloadStampMarkerLength + PayloadStampValueLength;
+
+// The value of the first stamp: the stub's, since it holds it once and comes
+// first. False when the file has none.
+bool FindPayloadOffset(InputReader& reader, uint32_t* offset, std::string* error) {
+  std::vector<uint8_t> window(StampBytes - 1 + StampSearchBlock);
+  size_t kept = 0;
+  for (;;) {
+    size_t got = 0;
+    if (!ReadInput(reader, window.data() + kept, StampSearchBlock, &got, error)) return false;
+    const size_t size = kept + got;
+    const size_t at = FindPayloadStamp(window.data(), size);
+    if (at != NoPayloadStamp) {
+      *offset = ReadLe32(window.data() + at);
+      return true;
+    }
+    if (got < StampSearchBlock) {
+      *error = "no payload offset stamp: not an installer";
+      return false;
+    }
+    // A stamp across the end of this piece is found whole in the next.
+    kept = StampBytes - 1;
+    std::memmove(window.data(), window.data() + size - kept, kept);
+  }
+}
+
+// The installer open for a walk from its payload on, with both buffers.
 struct Installer {
-  std::vector<uint8_t> bytes;
-  PayloadCursor cursor;
+  InputReader reader;
+  DosFile file;
+  uint8_t input[ChunkBufferSize];
+  uint8_t output[ChunkBufferSize];
+  PayloadWalk walk{&file, input, output};
+  uint8_t titleBlock[TitleBlockSize];
+  WalkFault startFault = WalkFault::None;
+
+  ~Installer() { CloseInput(reader); }
 };
 
 bool OpenInstaller(const std::string& path, Installer* installer, std::string* error) {
   std::string why;
-  if (!ReadFileBytes(path, &installer->bytes, &why)) {
+  uint32_t offset = 0;
+  uint64_t size = 0;
+  if (!OpenInput(path, &installer->reader, &why) ||
+      !FindPayloadOffset(installer->reader, &offset, &why) ||
+      !InputSize(installer->reader, &size, &why)) {
     *error = path + ": " + why;
     return false;
   }
-  uint32_t offset = 0;
-  if (!ReadPayloadStamp(installer->bytes, &offset) || offset > installer->bytes.size()) {
-    *error = path + ": no payload offset stamp, or one past the end: not an installer";
+  if (offset > size) {
+    *error = path + ": its payload offset stamp is past the end: not an installer";
     return false;
   }
-  installer->cursor = {installer->bytes.data() + offset, installer->bytes.size() - offset, 0};
+  // The walk reads through the platform's file layer, on the same
+  // descriptor; the reader closes it.
+  installer->file.handle = installer->reader.descriptor;
+  installer->file.recordSize = 1;
+  installer->startFault = StartPayloadWalk(installer->walk, offset, installer->titleBlock);
   return true;
 }
 
-std::string TextString(const ShortText& text) {
-  return std::string(reinterpret_cast<const char*>(text.chars), text.length);
+std::string FaultText(const PayloadWalk& walk, WalkFault fault) {
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  DescribeWalkFault(walk, fault, line);
+  return text;
 }
 
-bool TakeTitle(Installer& installer, const std::string& path, std::FILE* out, std::string* error) {
-  ShortText title;
-  if (!TakeTitleBlock(installer.cursor, &title)) {
-    *error = path + ": malformed payload: the title block is cut off";
+bool PrintTitle(Installer& installer, const std::string& path, std::FILE* out, std::string* error) {
+  if (installer.startFault != WalkFault::None) {
+    *error = path + ": malformed payload: " + FaultText(installer.walk, installer.startFault);
     return false;
   }
-  std::fprintf(out, "title: %s\n", EscapedTitle(TextString(DescrambleText(title))).c_str());
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  FormatTitleLine(installer.titleBlock, line);
+  std::fprintf(out, "%s\n", text);
   return true;
 }
 
-// What one record holds, read or decoded.
-struct RecordFacts {
-  std::string name;
-  RecordHeader header;
-  uint64_t stored = 0;   // chunk bytes with their length fields and terminator
-  uint64_t decoded = 0;  // data bytes after the preambles
-  uint32_t crc = 0;      // of the decoded data
-  std::string fault;     // the first problem found in the chunks
-};
-
-// Walks one record from its header to its terminator; with `decode`, every
-// chunk goes through DecompressChunk.
-bool TakeRecord(PayloadCursor& cursor, bool decode, RecordFacts* facts) {
-  const size_t at = cursor.position;
-  if (!TakeRecordHeader(cursor, &facts->header)) {
-    facts->fault = "a record header is cut off at payload byte " + std::to_string(at);
-    return false;
-  }
-  facts->name = TextString(DescrambleText(facts->header.name));
-  for (;;) {
-    const uint8_t* chunk = nullptr;
-    uint16_t length = 0;
-    if (!TakeChunk(cursor, &chunk, &length)) {
-      facts->fault = "the chunks are cut off (no terminator)";
-      return false;
-    }
-    facts->stored += ChunkLengthSize + length;
-    if (length == 0) return true;
-    if (length > ChunkBufferSize) {
-      facts->fault = "a chunk length of " + std::to_string(length) + " is over 16384";
-      return false;
-    }
-    if (!decode) continue;
-    uint8_t input[ChunkBufferSize];
-    uint8_t output[ChunkBufferSize];
-    std::memcpy(input, chunk, length);
-    RemoveChunkBias(input, length);
-    bool malformed = false;
-    const uint16_t produced = DecompressChunk(input, length, output, &malformed);
-    if (malformed && facts->fault.empty()) facts->fault = "a chunk's stream is malformed";
-    if (produced < PreambleLength) {
-      if (facts->fault.empty()) facts->fault = "a chunk decodes to less than its preamble";
-      continue;
-    }
-    const uint16_t data = static_cast<uint16_t>(produced - PreambleLength);
-    facts->crc = Crc32Update(facts->crc, output + PreambleLength, data);
-    facts->decoded += data;
-  }
-}
-
-// The same check as the stub's at start-up, on the bytes after the stub:
-// prints the seal's line and gives the damage found, if any.
-PayloadDamage CheckSeal(const Installer& installer, std::FILE* out) {
-  const PayloadCursor& all = installer.cursor;
-  Seal seal;
-  bool sealed = false;
-  PayloadDamage damage;
-  if (all.size < size_t{TitleBlockSize}) {
-    damage = CutTitleBlockDamage(static_cast<int>(all.size));
-  } else {
-    uint8_t block[TitleBlockSize];
-    std::memcpy(block, all.data, TitleBlockSize);
-    damage = ReadSeal(block, &seal, &sealed);
-  }
-  if (damage.kind == DamageKind::None && sealed) {
-    const size_t length = all.size - TitleBlockSize;
-    damage = CompareWithSeal(seal, length, Crc32UpdateLong(0, all.data + TitleBlockSize, length));
-  }
-  if (damage.kind != DamageKind::None) {
-    char text[DamageTextMax];
-    DescribeDamage(damage, text);
-    std::fprintf(out, "seal: %s\n", text);
-  } else if (sealed) {
-    std::fprintf(out, "seal: ok, %" PRIu64 " bytes, CRC-32 %08" PRIX32 "\n", seal.length, seal.crc);
-  } else {
-    std::fprintf(out, "seal: none (not made by zerith-pack, or by an older one)\n");
-  }
-  return damage;
+std::string NameOf(const WalkedRecord& record) {
+  return std::string(reinterpret_cast<const char*>(record.name.chars), record.name.length);
 }
 
 }  // namespace
 
 bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) {
-  Installer installer;
-  if (!OpenInstaller(path, &installer, error) || !TakeTitle(installer, path, out, error))
+  auto installer = std::make_unique<Installer>();
+  if (!OpenInstaller(path, installer.get(), error) || !PrintTitle(*installer, path, out, error))
     return false;
-  std::fprintf(out, "%-40s %12s %12s %8s\n", "name", "size", "stored", "crc");
-  while (!AtPayloadEnd(installer.cursor)) {
-    RecordFacts facts;
-    if (!TakeRecord(installer.cursor, false, &facts)) {
-      *error = path + ": malformed payload: " + facts.fault;
+  char text[PayloadLineMax];
+  LineBuffer heading = LineInto(text);
+  FormatListingHeading(heading);
+  std::fprintf(out, "%s\n", text);
+  while (!PayloadWalkEnded(installer->walk)) {
+    WalkedRecord record;
+    const WalkFault fault = WalkRecord(installer->walk, false, &record);
+    if (fault != WalkFault::None) {
+      *error = path + ": malformed payload: " + FaultText(installer->walk, fault);
       return false;
     }
-    std::fprintf(out, "%-40s %12" PRId32 " %12" PRIu64 " %08" PRIx32 "\n",
-                 EscapedName(facts.name).c_str(), facts.header.size,
-                 facts.stored + RecordHeaderSize, facts.header.crc);
+    LineBuffer line = LineInto(text);
+    FormatListingLine(record, line);
+    std::fprintf(out, "%s\n", text);
   }
   return true;
 }
 
 bool VerifyInstaller(const std::string& path, std::FILE* out, std::string* error) {
-  Installer installer;
-  if (!OpenInstaller(path, &installer, error)) return false;
+  auto installer = std::make_unique<Installer>();
+  if (!OpenInstaller(path, installer.get(), error)) return false;
   // The records are still walked after a seal fault, for what they show;
   // the stub refuses such an installer before it writes anything.
-  const PayloadDamage damage = CheckSeal(installer, out);
+  const SealCheck seal =
+      CheckPayloadSeal(installer->walk, installer->startFault, installer->titleBlock);
+  char text[PayloadLineMax];
+  LineBuffer sealLine = LineInto(text);
+  FormatSealLine(seal, sealLine);
+  std::fprintf(out, "%s\n", text);
   std::string sealFault;
-  if (damage.kind != DamageKind::None) {
-    char text[DamageTextMax];
-    DescribeDamage(damage, text);
-    sealFault = path + ": damaged installer: " + text;
+  if (seal.damage.kind != DamageKind::None) {
+    char description[DamageTextMax];
+    DescribeDamage(seal.damage, description);
+    sealFault = path + ": damaged installer: " + description;
   }
-  if (!TakeTitle(installer, path, out, error)) {
+  if (!PrintTitle(*installer, path, out, error)) {
     if (!sealFault.empty()) *error = sealFault;
     return false;
   }
   int records = 0;
   int bad = 0;
-  while (!AtPayloadEnd(installer.cursor)) {
-    RecordFacts facts;
-    if (!TakeRecord(installer.cursor, true, &facts)) {
-      *error = path + ": malformed payload: " + facts.fault;
+  while (!PayloadWalkEnded(installer->walk)) {
+    WalkedRecord record;
+    const WalkFault fault = WalkRecord(installer->walk, true, &record);
+    if (fault != WalkFault::None) {
+      *error = path + ": malformed payload: " + FaultText(installer->walk, fault);
       return false;
     }
     ++records;
-    std::string fault = facts.fault;
-    if (fault.empty() && facts.crc != facts.header.crc) {
-      char text[80];
-      std::snprintf(text, sizeof text, "CRC mismatch: stored %08" PRIx32 ", decoded %08" PRIx32,
-                    facts.header.crc, facts.crc);
-      fault = text;
+    LineBuffer line = LineInto(text);
+    FormatCheckLine(installer->walk, fault, record, line);
+    std::fprintf(out, "%s\n", text);
+    LineBuffer faultText = LineInto(text);
+    if (DescribeRecordFault(record, faultText) && bad++ == 0) {
+      *error = path + ": " + NameOf(record) + ": " + text;
     }
-    if (fault.empty() && facts.decoded != uint64_t(uint32_t(facts.header.size)))
-      fault = "size mismatch: stored " + std::to_string(facts.header.size) + ", decoded " +
-              std::to_string(facts.decoded);
-    std::fprintf(out, "%-40s %s\n", EscapedName(facts.name).c_str(),
-                 fault.empty() ? "ok" : fault.c_str());
-    if (!fault.empty() && bad++ == 0) *error = path + ": " + facts.name + ": " + fault;
   }
   if (bad > 0) return false;
   if (!sealFault.empty()) {

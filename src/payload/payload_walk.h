@@ -1,0 +1,102 @@
+// An installer's payload read record by record from its file, with fixed
+// buffers and the stub's own decoder. The stub's --list and --check, the
+// totals of an install without the screens and zerith-pack's --list and
+// --verify all walk it so, and print the lines formatted here: what one
+// says of an installer, the others say too.
+#pragma once
+
+#include <cstdint>
+
+#include "payload/format.h"
+#include "payload/seal.h"
+#include "platform/files.h"
+#include "text/line_buffer.h"
+#include "text/short_text.h"
+
+struct PayloadWalk {
+  DosFile* file;              // open; the walk reads it from the payload on
+  uint8_t* input = nullptr;   // ChunkBufferSize bytes each, for walks that
+  uint8_t* output = nullptr;  // decode or check the seal (input only)
+  uint32_t payloadOffset = 0;
+  uint64_t position = 0;  // payload bytes walked, the title block included;
+                          // the bytes there are when it is cut off
+  uint16_t ioResult = 0;  // of the read that failed
+};
+
+// What ends a walk: the payload cannot be read on from there.
+enum class WalkFault : uint8_t {
+  None,
+  CutTitleBlock,  // the file ends inside the title block
+  CutHeader,      // ... inside a record header
+  CutChunks,      // ... before a record's terminating zero length
+  ReadError,      // ioResult says why
+};
+
+// What is wrong inside one record's chunks; the walk goes on after it.
+enum class ChunkFault : uint8_t {
+  None,
+  LongChunk,    // a stored length above ChunkBufferSize (faultValue)
+  Malformed,    // a stream that does not decode cleanly
+  ShortOutput,  // a chunk that decodes to less than its preamble
+};
+
+struct WalkedRecord {
+  RecordHeader header;
+  ShortText name;       // descrambled
+  uint64_t stored = 0;  // payload bytes of the record, its header included
+  uint32_t chunks = 0;  // not counting the terminator
+  // Only a walk that decodes fills these.
+  ChunkFault chunkFault = ChunkFault::None;  // the first one
+  uint32_t faultValue = 0;
+  uint64_t decoded = 0;  // data bytes after the preambles
+  uint32_t crc = 0;      // of those bytes
+};
+
+// Positions the file at payloadOffset and reads the title block (as stored,
+// scrambled, a seal in its tail when sealed).
+WalkFault StartPayloadWalk(PayloadWalk& walk, uint32_t payloadOffset,
+                           uint8_t (&titleBlock)[TitleBlockSize]);
+struct SealCheck {
+  bool sealed = false;
+  Seal seal;
+  PayloadDamage damage;
+};
+// The seal of the title block StartPayloadWalk gave (with the fault it
+// gave), and when there is one, the payload after the title block read
+// against it with walk.input; the walk then goes on from the title block's
+// end. The stub checks the same at start-up.
+SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
+                           const uint8_t (&titleBlock)[TitleBlockSize]);
+// "seal: " and "ok" with its length and CRC-32, "none" or the damage.
+void FormatSealLine(const SealCheck& check, LineBuffer& line);
+
+// True at the end of the file: no record follows. False after a read error,
+// which the next WalkRecord reports.
+bool PayloadWalkEnded(PayloadWalk& walk);
+// The next record, from its header to its terminating zero length. With
+// decode, every chunk goes through DecompressChunk and the CRC; without, the
+// chunks are passed over.
+WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record);
+
+// The longest line formatted here: a name of 255 bytes escaped four times
+// over, a link target likewise, and the columns around them.
+constexpr size_t PayloadLineMax = 2560;
+
+// The lines both programs print. Names and the title are escaped
+// (payload/escape.h).
+//
+// "title: " and the descrambled title.
+void FormatTitleLine(const uint8_t (&titleBlock)[TitleBlockSize], LineBuffer& line);
+// The heading of the listing's columns, then one line per record.
+void FormatListingHeading(LineBuffer& line);
+void FormatListingLine(const WalkedRecord& record, LineBuffer& line);
+// What a decoding walk found wrong with the record: the first chunk fault,
+// else a CRC-32 or size that does not match its header. False when nothing.
+bool DescribeRecordFault(const WalkedRecord& record, LineBuffer& line);
+// The record's name, then "ok" or its fault; a walk that ended inside the
+// record (fault CutChunks or ReadError) gives that instead.
+void FormatCheckLine(const PayloadWalk& walk, WalkFault fault, const WalkedRecord& record,
+                     LineBuffer& line);
+// Why the walk ended early, e.g. "a record header is cut off at payload byte
+// 1234".
+void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& line);
