@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "extract/line_report.h"
 #include "extract/probe.h"
 #include "extract/run_files.h"
 #include "payload/crc32.h"
@@ -46,6 +47,7 @@ void ReleaseExtraction(Extraction& x) {
 
 [[noreturn]] void StopExtraction(Extraction& x, uint16_t code) {
   ReleaseExtraction(x);
+  if (ExtractionReport == ReportStyle::Lines) LineReportStopped(false);
   StopWithRuntimeError(code);
 }
 
@@ -76,6 +78,7 @@ void WriteData(Extraction& x, const uint8_t* data, uint16_t count) {
 uint16_t ReadChunk(Extraction& x) {
   if (BreakPending()) {
     ReleaseExtraction(x);
+    if (ExtractionReport == ReportStyle::Lines) LineReportStopped(true);
     ActOnBreak();
   }
   uint8_t lengthBytes[ChunkLengthSize];
@@ -100,7 +103,11 @@ uint32_t WriteChunks(Extraction& x, int32_t size) {
     const uint8_t* data = x.output + PreambleLength;
     const uint16_t count = static_cast<uint16_t>(produced - PreambleLength);
     written += count;
-    ShowProgress(ProgressPercent(written, size));
+    if (ExtractionReport == ReportStyle::Lines) {
+      LineRecordProgress(written);
+    } else {
+      ShowProgress(ProgressPercent(written, size));
+    }
     WriteData(x, data, count);
     crc = Crc32Update(crc, data, count);
   }
@@ -143,7 +150,8 @@ ShortText TargetPath(ShortText name) {
   return ConcatText(DestinationPath, name);
 }
 
-void WriteStatusLine(Extraction& x, const ShortText& target, int32_t size) {
+void WriteStatusLine(Extraction& x, const ShortText& name, const ShortText& target, int32_t size) {
+  if (ExtractionReport == ReportStyle::Lines) return LineRecordStarted(name, size);
   CurrentAttribute = LightGrey;
   ConsoleWrite(CharText(' '));
   StopOnExtractionError(x);
@@ -157,6 +165,7 @@ void WriteStatusLine(Extraction& x, const ShortText& target, int32_t size) {
 // before the next frame would go out.
 void WriteRecordMessage(Extraction& x, const char* message) {
   ++x.faults;
+  if (ExtractionReport == ReportStyle::Lines) return LineRecordFault(message);
   CurrentAttribute = LightRed;
   MoveCursor(MessageColumn, CursorRow());
   ClearToLineEnd();
@@ -166,6 +175,13 @@ void WriteRecordMessage(Extraction& x, const char* message) {
   PresentScreen();
 }
 
+void EndStatusLine(Extraction& x) {
+  if (ExtractionReport == ReportStyle::Lines) return LineRecordDone();
+  ShowProgress(100);
+  ConsoleNewLine();
+  StopOnExtractionError(x);
+}
+
 void ExtractRecord(Extraction& x) {
   uint8_t bytes[RecordHeaderSize];
   ReadPayload(x, bytes, RecordHeaderSize);
@@ -173,7 +189,7 @@ void ExtractRecord(Extraction& x) {
   ShortText name;
   AssignText(name, DescrambleText(header.name));
   const ShortText target = TargetPath(name);
-  WriteStatusLine(x, target, header.size);
+  WriteStatusLine(x, name, target, header.size);
 
   if (IsUnsafeName(name)) {
     DropChunks(x);
@@ -190,9 +206,7 @@ void ExtractRecord(Extraction& x) {
     StopOnExtractionError(x);
     if (crc != header.crc) WriteRecordMessage(x, CrcMessage);
   }
-  ShowProgress(100);
-  ConsoleNewLine();
-  StopOnExtractionError(x);
+  EndStatusLine(x);
 }
 
 bool IsSeparator(uint8_t c) {

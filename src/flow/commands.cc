@@ -3,7 +3,8 @@
 #include "flow/command_line.h"
 #include "flow/installer.h"
 #include "flow/listing.h"
-#include "flow/messages.h"
+#include "flow/target_install.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "text/line_buffer.h"
 
@@ -99,7 +100,7 @@ void RunCommandLine(int argc, const char* const* argv) {
     case CommandAction::Check:
       CheckInstaller(line.quiet);
     case CommandAction::Install:
-      break;
+      InstallIntoTarget(line);
   }
-  UsageError("this option is not available yet");
+  Halt(ExitFailed);
 }

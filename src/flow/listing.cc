@@ -1,10 +1,10 @@
 #include "flow/listing.h"
 
-#include "flow/messages.h"
 #include "payload/payload_offset.h"
 #include "payload/payload_walk.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "text/line_buffer.h"
 

@@ -153,6 +153,14 @@ void PlatformStart() {
   atexit(RestoreTerminal);
 }
 
+void PlatformStartWithoutScreens() {
+  HandleUnlessIgnored(SIGINT, OnBreak);
+  for (int signalNumber : TerminatingSignals) HandleUnlessIgnored(signalNumber, OnTerminate);
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  atexit(RestoreTerminal);
+}
+
 void Halt(uint8_t code) {
   RestoreTerminal();
   End(code);

@@ -1,4 +1,4 @@
-#include "flow/messages.h"
+#include "platform/messages.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-// What the command-line runs print: lines on standard output, and errors on
-// standard error behind the program's name, as Linux tools do.
+// What the runs without the screens print: lines on standard output, and
+// errors on standard error behind the program's name, as Linux tools do.
 #pragma once
 
 #include <cstddef>

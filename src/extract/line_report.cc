@@ -1,0 +1,263 @@
+#include "extract/line_report.h"
+
+#include <cstring>
+
+#include "payload/escape.h"
+#include "platform/dos_path.h"
+#include "platform/line_terminal.h"
+#include "platform/messages.h"
+#include "platform/write_all.h"
+#include "text/line_buffer.h"
+
+ReportStyle ExtractionReport = ReportStyle::Screen;
+
+namespace {
+
+constexpr int StandardError = 2;
+// What a terminal that does not say its width is taken to have.
+constexpr int AssumedColumns = 80;
+// Shown in front of a name cut at its start.
+constexpr char CutMark[] = "...";
+// A path as shown: the destination and a stored name, every byte escaped at
+// worst.
+constexpr size_t ShownPathMax = EscapedPerByte * (HostPathMax + ShortTextMax) + 2;
+constexpr size_t ProgressLineMax = ShownPathMax + 128;
+
+struct LineReport {
+  LineReportSetup setup{};
+  bool inPlace = false;  // a terminal: the progress line is redrawn
+  uint64_t recordsDone = 0;
+  uint64_t bytesDone = 0;  // of the records done
+  ShortText name;          // the record being worked on
+  bool working = false;
+  int64_t size = 0;  // its header's, never below 0
+  int64_t written = 0;
+  bool faulted = false;   // it had a record message
+  int shownPercent = -1;  // what the progress line shows now
+  uint64_t shownRecords = 0;
+  size_t shownColumns = 0;  // how wide it is drawn; 0 when there is none
+};
+
+LineReport report;
+char shownPath[ShownPathMax];
+char progressLine[ProgressLineMax];
+
+void Send(const char* text, size_t length) {
+  WriteAll(StandardError, text, length);
+}
+
+// Columns of UTF-8 text: every byte that does not continue a character.
+size_t ColumnsOf(const char* text, size_t length) {
+  size_t columns = 0;
+  for (size_t i = 0; i < length; ++i) columns += (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80;
+  return columns;
+}
+
+// The destination as given, then the record's name with slashes, escaped;
+// a name with no leading backslash is below the destination all the same.
+const char* ShowPath(const ShortText& name) {
+  LineBuffer line = LineInto(shownPath);
+  const char* directory = report.setup.directory;
+  const size_t directoryLength = std::strlen(directory);
+  // EscapeName needs room for every byte escaped; the path is bounded by
+  // the host's limit, so a longer one is shown cut.
+  const size_t kept = directoryLength < HostPathMax ? directoryLength : HostPathMax;
+  line.length = EscapeName(reinterpret_cast<const uint8_t*>(directory), kept, shownPath);
+  if (line.length == 0 || shownPath[line.length - 1] != '/') AppendChar(line, '/');
+  uint8_t bytes[ShortTextMax];
+  int count = 0;
+  for (int i = 0; i < name.length; ++i) {
+    const uint8_t c = name.chars[i];
+    if (i == 0 && c == '\\') continue;
+    bytes[count++] = c == '\\' ? '/' : c;
+  }
+  line.length += EscapeName(bytes, static_cast<size_t>(count), shownPath + line.length);
+  return shownPath;
+}
+
+// Unit for a figure of this many bytes: 1, 1 KiB, 1 MiB or 1 GiB.
+uint64_t UnitFor(uint64_t bytes) {
+  uint64_t unit = 1;
+  while (unit < (uint64_t{1} << 30) && bytes >= unit * 10240) unit <<= 10;
+  return unit;
+}
+
+void AppendInUnit(LineBuffer& line, uint64_t bytes, uint64_t unit) {
+  if (unit == 1) return AppendUnsigned(line, bytes);
+  // One decimal, rounded down: the figure never claims more than is done.
+  const uint64_t tenths = bytes * 10 / unit;
+  AppendUnsigned(line, tenths / 10);
+  AppendChar(line, '.');
+  AppendUnsigned(line, tenths % 10);
+}
+
+const char* UnitName(uint64_t unit) {
+  switch (unit) {
+    case 1:
+      return " bytes";
+    case 1 << 10:
+      return " KiB";
+    case 1 << 20:
+      return " MiB";
+    default:
+      return " GiB";
+  }
+}
+
+uint64_t BytesNow() {
+  const int64_t current = report.written < report.size ? report.written : report.size;
+  return report.bytesDone + static_cast<uint64_t>(current > 0 ? current : 0);
+}
+
+int PercentNow() {
+  const uint64_t total = report.setup.bytes;
+  if (total == 0) {
+    if (report.setup.records == 0) return 100;
+    return static_cast<int>(report.recordsDone * 100 / report.setup.records);
+  }
+  return static_cast<int>(BytesNow() * 100 / total);
+}
+
+// Blanks over what the progress line showed, the cursor at its start.
+void ClearProgressLine() {
+  if (report.shownColumns == 0) return;
+  Send("\r", 1);
+  for (size_t i = 0; i < report.shownColumns; ++i) Send(" ", 1);
+  Send("\r", 1);
+  report.shownColumns = 0;
+}
+
+// "  45%  2/3 files  45.0/97.7 KiB  DIR/SUB/DATA.BIN", the name cut at its
+// start to keep the line under the terminal's width.
+void DrawProgressLine() {
+  const int percent = PercentNow();
+  report.shownPercent = percent;
+  report.shownRecords = report.recordsDone;
+  LineBuffer line = LineInto(progressLine);
+  AppendChar(line, '\r');
+  AppendUnsigned(line, static_cast<uint64_t>(percent), 3);
+  AppendChars(line, "%  ");
+  AppendUnsigned(line, report.recordsDone);
+  AppendChar(line, '/');
+  AppendUnsigned(line, report.setup.records);
+  AppendChars(line, " files  ");
+  const uint64_t unit = UnitFor(report.setup.bytes);
+  AppendInUnit(line, BytesNow(), unit);
+  AppendChar(line, '/');
+  AppendInUnit(line, report.setup.bytes, unit);
+  AppendChars(line, UnitName(unit));
+
+  int width = TerminalColumns(StandardError);
+  if (width <= 0) width = AssumedColumns;
+  // The last column is left free: a terminal wraps after writing there.
+  const size_t room = static_cast<size_t>(width - 1);
+  size_t columns = ColumnsOf(line.text + 1, line.length - 1);
+  if (report.working && columns + 2 < room) {
+    AppendChars(line, "  ");
+    columns += 2;
+    const char* path = ShowPath(report.name);
+    size_t pathLength = std::strlen(path);
+    size_t pathColumns = ColumnsOf(path, pathLength);
+    const size_t left = room - columns;
+    if (pathColumns > left) {
+      const size_t mark = sizeof CutMark - 1;
+      const size_t keep = left > mark ? left - mark : 0;
+      while (pathColumns > keep || (static_cast<uint8_t>(*path) & 0xC0) == 0x80) {
+        pathColumns -= (static_cast<uint8_t>(*path) & 0xC0) != 0x80;
+        ++path;
+        --pathLength;
+      }
+      AppendBytes(line, CutMark, left > mark ? mark : left);
+      columns += left > mark ? mark : left;
+    }
+    AppendBytes(line, path, pathLength);
+    columns += pathColumns;
+  }
+  // A narrow terminal: the figures alone, cut.
+  if (columns > room) {
+    line.length = 1 + room;
+    columns = room;
+  }
+  // Blanks over the rest of a longer line before.
+  for (size_t i = columns; i < report.shownColumns; ++i) AppendChar(line, ' ');
+  Send(line.text, line.length);
+  report.shownColumns = columns;
+}
+
+void UpdateProgressLine() {
+  if (report.setup.quiet || !report.inPlace) return;
+  if (PercentNow() == report.shownPercent && report.recordsDone == report.shownRecords &&
+      report.shownColumns != 0) {
+    return;
+  }
+  DrawProgressLine();
+}
+
+// The record's path alone, or as an error with its message.
+void PrintRecordLine(const char* message) {
+  char text[ProgressLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, ShowPath(report.name));
+  if (message == nullptr) {
+    AppendChar(line, '\n');
+    return Send(line.text, line.length);
+  }
+  AppendChars(line, ": ");
+  AppendChars(line, message);
+  PrintError(text);
+}
+
+}  // namespace
+
+void StartLineReport(const LineReportSetup& setup) {
+  report = LineReport{};
+  report.setup = setup;
+  report.inPlace = IsTerminal(StandardError);
+  UpdateProgressLine();
+}
+
+void LineRecordStarted(const ShortText& name, int32_t size) {
+  AssignText(report.name, name);
+  report.working = true;
+  report.size = size > 0 ? size : 0;
+  report.written = 0;
+  report.faulted = false;
+  // Each file's name shows at least once.
+  if (report.inPlace && !report.setup.quiet) DrawProgressLine();
+}
+
+void LineRecordProgress(int64_t written) {
+  report.written = written;
+  UpdateProgressLine();
+}
+
+void LineRecordFault(const char* message) {
+  report.faulted = true;
+  ClearProgressLine();
+  PrintRecordLine(message);
+}
+
+void LineRecordDone() {
+  ++report.recordsDone;
+  report.bytesDone += static_cast<uint64_t>(report.size);
+  report.working = false;
+  report.size = report.written = 0;
+  if (!report.setup.quiet && !report.inPlace && !report.faulted) PrintRecordLine(nullptr);
+  UpdateProgressLine();
+}
+
+void LineReportStopped(bool interrupted) {
+  ClearProgressLine();
+  if (!report.working) return;
+  char text[ProgressLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, interrupted ? "interrupted while writing " : "stopped while writing ");
+  AppendChars(line, ShowPath(report.name));
+  PrintError(text);
+}
+
+void EndLineReport() {
+  if (report.shownColumns == 0) return;
+  Send("\n", 1);
+  report.shownColumns = 0;
+}

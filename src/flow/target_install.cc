@@ -1,0 +1,143 @@
+#include "flow/target_install.h"
+
+#include "extract/extract.h"
+#include "extract/line_report.h"
+#include "extract/run_files.h"
+#include "payload/escape.h"
+#include "payload/payload_offset.h"
+#include "payload/payload_walk.h"
+#include "platform/files.h"
+#include "platform/host_directory.h"
+#include "platform/io_result.h"
+#include "platform/messages.h"
+#include "platform/process.h"
+#include "text/line_buffer.h"
+
+namespace {
+
+// Stored names are relative DOS paths below the working directory, which
+// becomes the target: the target itself is never read as a DOS path.
+constexpr char WorkingDirectory[] = ".\\";
+
+struct Totals {
+  uint64_t records = 0;
+  uint64_t bytes = 0;
+};
+
+[[noreturn]] void Fail(LineBuffer& line) {
+  PrintError(line.text);
+  Halt(ExitFailed);
+}
+
+// The seal checked as at the screens' start-up, then one pass over the
+// records for the totals the progress shows; InstallerFile is left just
+// after the title block for ExtractAll. A damaged installer writes nothing.
+Totals CheckAndCount(uint8_t (&titleBlock)[TitleBlockSize]) {
+  PayloadWalk walk{&InstallerFile};
+  walk.input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize));
+  const WalkFault start = StartPayloadWalk(walk, PayloadOffset(), titleBlock);
+  const SealCheck seal = CheckPayloadSeal(walk, start, titleBlock);
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  if (seal.damage.kind != DamageKind::None) {
+    char description[DamageTextMax];
+    DescribeDamage(seal.damage, description);
+    AppendChars(line, "damaged installer: ");
+    AppendChars(line, description);
+    Fail(line);
+  }
+  Totals totals;
+  WalkFault fault = start;
+  while (fault == WalkFault::None && !PayloadWalkEnded(walk)) {
+    WalkedRecord record;
+    fault = WalkRecord(walk, false, &record);
+    ++totals.records;
+    if (record.header.size > 0) totals.bytes += static_cast<uint64_t>(record.header.size);
+  }
+  ReleaseBuffer(walk.input, ChunkBufferSize);
+  if (fault != WalkFault::None) {
+    AppendChars(line, "damaged installer: ");
+    DescribeWalkFault(walk, fault, line);
+    Fail(line);
+  }
+  SeekRecord(InstallerFile, static_cast<int32_t>(PayloadOffset() + TitleBlockSize));
+  StopOnIoError();
+  return totals;
+}
+
+void EnterTarget(const char* target) {
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  size_t failedLength = 0;
+  int error = MakeHostDirectories(target, &failedLength);
+  if (error != 0) {
+    AppendChars(line, "cannot create directory '");
+  } else {
+    failedLength = 0;
+    while (target[failedLength] != '\0') ++failedLength;
+    error = EnterHostDirectory(target);
+    if (error != 0) AppendChars(line, "cannot install into '");
+  }
+  if (error == 0) return;
+  char escaped[EscapedPerByte * 512 + 1];
+  const size_t shown = failedLength < 512 ? failedLength : 512;
+  EscapeName(reinterpret_cast<const uint8_t*>(target), shown, escaped);
+  AppendChars(line, escaped);
+  AppendChars(line, "': ");
+  AppendChars(line, HostErrorText(error));
+  Fail(line);
+}
+
+void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) {
+  const ShortText title = DescrambleText(ParseTitleBlock(titleBlock));
+  char escaped[EscapedPerByte * TitleMaxLength + 1];
+  EscapeTitle(title.chars, title.length, escaped);
+  AppendChars(line, escaped);
+}
+
+[[noreturn]] void Finish(const CommandLine& command, const Totals& totals, uint32_t faults,
+                         const uint8_t (&titleBlock)[TitleBlockSize]) {
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  if (faults > 0) {
+    AppendChars(line, "install incomplete: ");
+    AppendUnsigned(line, faults);
+    AppendChars(line, " of ");
+    AppendUnsigned(line, totals.records);
+    AppendChars(line, " files damaged or skipped");
+    Fail(line);
+  }
+  if (!command.quiet) {
+    AppendTitle(line, titleBlock);
+    AppendChars(line, ": ");
+    AppendUnsigned(line, totals.records);
+    AppendChars(line, " files, ");
+    AppendUnsigned(line, totals.bytes);
+    AppendChars(line, " bytes installed into ");
+    char escaped[EscapedPerByte * 512 + 1];
+    size_t length = 0;
+    while (command.target[length] != '\0' && length < 512) ++length;
+    EscapeName(reinterpret_cast<const uint8_t*>(command.target), length, escaped);
+    AppendChars(line, escaped);
+    PrintErrorLine(text);
+  }
+  Halt(ExitDone);
+}
+
+}  // namespace
+
+void InstallIntoTarget(const CommandLine& command) {
+  PlatformStartWithoutScreens();
+  OpenExisting(InstallerFile, ProgramPath(), 1);
+  StopOnIoError();
+  uint8_t titleBlock[TitleBlockSize] = {};
+  const Totals totals = CheckAndCount(titleBlock);
+  EnterTarget(command.target);
+
+  AssignText(DestinationPath, TextOf(WorkingDirectory));
+  ExtractionReport = ReportStyle::Lines;
+  StartLineReport(LineReportSetup{command.target, totals.records, totals.bytes, command.quiet});
+  const uint32_t faults = ExtractAll();
+  EndLineReport();
+  Finish(command, totals, faults, titleBlock);
+}
