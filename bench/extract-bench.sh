@@ -2,7 +2,10 @@
 # Extraction throughput of a realistic tree, side by side in one run:
 #   - ExtractAll in-process (zerith-extract-driver, bench/extract_driver.cc),
 #   - the real stub (zerith-stub with the payload appended), run as a user
-#     would: the destination typed on standard input,
+#     would: the destination typed on standard input; once linked against
+#     musl (the default) and once against the system C library,
+#   - the stub's decode loop alone, in memory, in both builds
+#     (bench/decode_bench.cc),
 #   - tar -xzf and unzip of the same tree,
 # the stub's peak memory during the extraction (/usr/bin/time -v), and the
 # start-up check of the payload's seal (the whole installer read and its
@@ -16,7 +19,9 @@
 #
 # The build directory (default build/bench, the bench preset's) gets a
 # Release build with the benchmarks when it has none yet (no sanitizers:
-# figures from a sanitized build mean nothing). Runs take the best of three.
+# figures from a sanitized build mean nothing), build-dir-system the stub
+# linked against the system C library. Runs take the best of three, the two
+# stubs in turn.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +35,14 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZERITH_TESTS=OFF -DZERITH_BENCH=ON \
     >"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
 fi
-cmake --build "$build" --target zerith-stub zerith-extract-driver >>"$work/build.log" 2>&1 ||
+decode_targets="zerith-decode-bench"
+grep -q '^ZERITH_STUB_LIBC:STRING=musl' "$build/CMakeCache.txt" &&
+  decode_targets="$decode_targets zerith-decode-bench-musl"
+cmake --build "$build" --target zerith-stub zerith-extract-driver $decode_targets \
+  >>"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
+cmake -S "$here" -B "$build-system" -DCMAKE_BUILD_TYPE=Release -DZERITH_TESTS=OFF \
+  -DZERITH_STUB_LIBC=system >>"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
+cmake --build "$build-system" --target zerith-stub >>"$work/build.log" 2>&1 ||
   { tail -20 "$work/build.log"; exit 1; }
 driver="$build/bench/zerith-extract-driver"
 corpus=${ZERITH_CORPUS_DIR:-$(sed -n 's/^ZERITH_CORPUS_DIR:PATH=//p' "$build/CMakeCache.txt")}
@@ -73,7 +85,8 @@ bytes=$(find "$work/tree" -type f -printf "%s\n" | awk "{ s += \$1 } END { print
 echo "packing..."
 "$driver" pack "$work/tree" "$work/payload.bin"
 cat "$build/zerith-stub" "$work/payload.bin" > "$work/installer"
-chmod +x "$work/installer"
+cat "$build-system/zerith-stub" "$work/payload.bin" > "$work/installer-system"
+chmod +x "$work/installer" "$work/installer-system"
 # The title block without its seal (the seal's 16 bytes zero): an installer
 # as another packer writes it.
 { head -c 64 "$work/payload.bin"; head -c 16 /dev/zero; } > "$work/title.bin"
@@ -118,10 +131,26 @@ print("%.3f" % (end - start) if start is not None and end is not None else "nan"
 '
 }
 run_stub() { printf '%s\r' "$dosout" | "$1" 2>/dev/null | extraction_seconds; }
-stub=$(for i in 1 2 3; do fresh; run_stub "$work/installer"; done | best)
-cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
-    <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
-  { echo "stub extraction differs from the tree" >&2; exit 1; }
+same_as_tree() {
+  cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
+      <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
+    { echo "$1 extraction differs from the tree" >&2; exit 1; }
+}
+: >"$work/stub.times"
+: >"$work/stub-system.times"
+for i in 1 2 3; do
+  fresh; run_stub "$work/installer" >>"$work/stub.times"; same_as_tree "musl stub"
+  fresh; run_stub "$work/installer-system" >>"$work/stub-system.times"; same_as_tree "system stub"
+done
+stub=$(best <"$work/stub.times")
+stub_system=$(best <"$work/stub-system.times")
+# The decode loop alone, both builds in turn, the best of three medians.
+for i in 1 2 3; do
+  "$build/bench/zerith-decode-bench-musl" "$work/payload.bin" >>"$work/decode-musl.rates"
+  "$build/bench/zerith-decode-bench" "$work/payload.bin" >>"$work/decode-system.rates"
+done
+decode_musl=$(sort -n "$work/decode-musl.rates" | tail -1)
+decode_system=$(sort -n "$work/decode-system.rates" | tail -1)
 fresh
 peak_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/installer" 2>&1 >/dev/null |
           awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
@@ -172,11 +201,14 @@ echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); 
 printf '%-34s %9s %9s\n' "method" "seconds" "MB/s"
 row() { printf '%-34s %9.3f %9.1f\n' "$1" "$2" "$(echo "scale=3; $bytes / 1000000 / $2" | bc)"; }
 row "ExtractAll in-process" "$inprocess"
-row "zerith-stub (screens left out)" "$stub"
+row "zerith-stub, musl (screens left out)" "$stub"
+row "zerith-stub, system C library" "$stub_system"
 row "tar -xzf" "$tar_s"
 row "unzip" "$unzip_s"
+echo "decode loop in memory: musl stub build $decode_musl MB/s, system build $decode_system MB/s"
 echo "zerith-stub peak memory: ${peak_kb} KiB maximum resident" \
-     "(${frame_kb} KiB with an empty payload; stub file $(stat -c %s "$build/zerith-stub") bytes)"
+     "(${frame_kb} KiB with an empty payload; stub file $(stat -c %s "$build/zerith-stub") bytes," \
+     "$(stat -c %s "$build-system/zerith-stub") with the system C library)"
 echo "zerith-stub start-up to the first frame: $sealed_start s sealed," \
      "$unsealed_start s unsealed (the seal check of $(($(stat -c %s "$work/installer") / 1000000)) MB" \
      "is the difference); $big_start s for a sealed installer of 100 MB"

@@ -3,7 +3,7 @@
 # they are missing. As root it runs apt-get; otherwise it names them.
 # Usage: scripts/deps.sh [bench]
 set -e
-packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev"
+packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev musl-tools man-db groff-base dpkg-dev"
 if [ "$1" = bench ]; then
   packages="$packages zlib1g-dev liblz4-dev lz4 zstd xz-utils gzip tar unzip zip time bc python3"
 fi

@@ -9,18 +9,22 @@ namespace {
 constexpr uint32_t ReflectedPolynomial = 0xEDB88320;
 // Sixteen bytes per step: table k gives the effect of a byte followed by k
 // zero bytes, so sixteen independent lookups replace sixteen dependent byte
-// steps. The tables take 16 KiB.
+// steps. The tables take 16 KiB, built when the program starts rather than
+// stored, so that every installer file is 16 KiB smaller.
 constexpr int Slices = 16;
 
 using CrcTables = std::array<std::array<uint32_t, 256>, Slices>;
 
-constexpr CrcTables MakeTables() {
-  CrcTables tables{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t crc = i;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? ReflectedPolynomial : 0);
-    tables[0][i] = crc;
-  }
+constexpr uint32_t ByteCrc(uint32_t byte) {
+  uint32_t crc = byte;
+  for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? ReflectedPolynomial : 0);
+  return crc;
+}
+static_assert(ByteCrc(1) == 0x77073096 && ByteCrc(255) == 0x2D02EF8D);
+
+CrcTables MakeTables() {
+  CrcTables tables;
+  for (uint32_t i = 0; i < 256; ++i) tables[0][i] = ByteCrc(i);
   for (int k = 1; k < Slices; ++k) {
     for (int i = 0; i < 256; ++i) {
       uint32_t previous = tables[k - 1][i];
@@ -30,8 +34,7 @@ constexpr CrcTables MakeTables() {
   return tables;
 }
 
-constexpr CrcTables Tables = MakeTables();
-static_assert(Tables[0][1] == 0x77073096 && Tables[0][255] == 0x2D02EF8D);
+const CrcTables Tables = MakeTables();
 
 inline uint32_t UpdateByte(uint32_t crc, uint8_t byte) {
   return (crc >> 8) ^ Tables[0][(crc ^ byte) & 0xFF];

@@ -75,12 +75,12 @@ void EnterRawMode() {
 // the look at what they left until the wait lets them in, so one that comes
 // in between still ends the wait instead of waiting for the next key.
 bool ReadMore(int timeoutMs) {
-  sigset_t held, previous;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGCONT);
-  sigaddset(&held, SIGWINCH);
-  sigprocmask(SIG_BLOCK, &held, &previous);
+  sigset_t screenSignals, previous;
+  sigemptyset(&screenSignals);
+  sigaddset(&screenSignals, SIGINT);
+  sigaddset(&screenSignals, SIGCONT);
+  sigaddset(&screenSignals, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &screenSignals, &previous);
   if (BreakPending()) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     ActOnBreak();

@@ -16,10 +16,7 @@
 #include "pack/title.h"
 #include "payload/format.h"
 #include "payload/seal.h"
-
-#ifndef ZERITH_VERSION
-#define ZERITH_VERSION "0"
-#endif
+#include "zerith_version.h"
 
 namespace {
 
@@ -35,7 +32,9 @@ constexpr const char* UsageText =
     "                  stored as its code page 437 character\n"
     "                  (default: DIR's name, the real one for . and ..)\n"
     "  --stub FILE     extractor program to start the installer with\n"
-    "                  (default: zerith-stub beside zerith-pack)\n"
+    "                  (default: zerith-stub beside zerith-pack, else\n"
+    "                  " ZERITH_STUB_DIR_FROM_PACK
+    "/zerith-stub from zerith-pack's directory)\n"
     "  -o OUTPUT       installer to write (default: DIR's name + \".run\" in the\n"
     "                  current directory); an existing OUTPUT inside DIR is left\n"
     "                  out of the installer\n"
@@ -101,7 +100,7 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
       return -1;
     }
     if (arg == "--version") {
-      std::printf("zerith-pack %s\n", ZERITH_VERSION);
+      std::printf("zerith-pack %s\n", ZerithVersion);
       return -1;
     }
     std::string text;
@@ -173,10 +172,11 @@ int Pack(const CommandLine& line) {
     for (const std::string& e : inputs.errors) Report(e);
     return Fail("nothing written");
   }
-  const std::string stubPath =
-      line.stub.empty() ? ExecutableDirectory() + "/zerith-stub" : line.stub;
   std::vector<uint8_t> stub;
-  if (!LoadStub(stubPath, &stub, &error)) return Fail(error);
+  std::string stubPath = line.stub;
+  if (stubPath.empty() ? !LoadDefaultStub(&stub, &stubPath, &error)
+                       : !LoadStub(stubPath, &stub, &error))
+    return Fail(error);
 
   PackOptions options;
   options.title = title;

@@ -1,5 +1,10 @@
 #include "pack/stub.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
 #include "pack/host.h"
 #include "payload/little_endian.h"
 #include "payload/payload_stamp.h"
@@ -31,4 +36,28 @@ bool LoadStub(const std::string& path, std::vector<uint8_t>* bytes, std::string*
     return false;
   }
   return true;
+}
+
+namespace {
+
+constexpr const char* StubFileName = "zerith-stub";
+
+bool CanOpen(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+}  // namespace
+
+bool LoadDefaultStub(std::vector<uint8_t>* bytes, std::string* path, std::string* error) {
+  const std::string own = ExecutableDirectory();
+  const std::string installed = own + "/" + ZERITH_STUB_DIR_FROM_PACK;
+  for (const std::string& directory : {own, installed}) {
+    *path = directory + "/" + StubFileName;
+    if (CanOpen(*path)) return LoadStub(*path, bytes, error);
+  }
+  *error = std::string("no ") + StubFileName + " in " + own + " nor in " + installed +
+           "; name one with --stub FILE";
+  return false;
 }

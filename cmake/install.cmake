@@ -1,0 +1,27 @@
+# `cmake --install`: zerith-pack in bin/, the stub where zerith-pack looks for
+# it (ZERITH_INSTALL_STUBDIR, by default lib/zerith/, found from bin/ as
+# ../lib/zerith), and the manual pages, compressed, in share/man/man1/.
+include(GNUInstallDirs)
+set(ZERITH_INSTALL_STUBDIR "lib/zerith" CACHE STRING
+    "Directory of the installed stub, below the prefix")
+file(RELATIVE_PATH stub_from_pack "/${CMAKE_INSTALL_BINDIR}" "/${ZERITH_INSTALL_STUBDIR}")
+target_compile_definitions(zerith_pack PUBLIC ZERITH_STUB_DIR_FROM_PACK="${stub_from_pack}")
+
+install(TARGETS zerith-pack RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# As a plain file: `cmake --install --strip` must leave the stamped stub alone.
+install(PROGRAMS "$<TARGET_FILE:zerith-stub>" DESTINATION "${ZERITH_INSTALL_STUBDIR}")
+
+# The pages get the version filled in, then gzip -n (no name, no time stamp:
+# the same bytes on every build).
+set(ZERITH_MAN_PAGES zerith-pack.1 zerith-installer.1)
+set(man_outputs "")
+foreach(page ${ZERITH_MAN_PAGES})
+  set(configured "${CMAKE_BINARY_DIR}/man/${page}")
+  configure_file("${CMAKE_SOURCE_DIR}/docs/man/${page}" "${configured}" @ONLY)
+  add_custom_command(OUTPUT "${configured}.gz"
+                     COMMAND gzip -9nkf "${configured}"
+                     DEPENDS "${configured}" VERBATIM)
+  list(APPEND man_outputs "${configured}.gz")
+endforeach()
+add_custom_target(zerith-man-pages ALL DEPENDS ${man_outputs})
+install(FILES ${man_outputs} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
