@@ -16,20 +16,19 @@ namespace {
 constexpr int StandardError = 2;
 // What a terminal that does not say its width is taken to have.
 constexpr int AssumedColumns = 80;
-// Shown in front of a name cut at its start.
-constexpr char CutMark[] = "...";
 // A path as shown: the destination and a stored name, every byte escaped at
 // worst.
 constexpr size_t ShownPathMax = EscapedPerByte * (HostPathMax + ShortTextMax) + 2;
-constexpr size_t ProgressLineMax = ShownPathMax + 128;
+constexpr size_t MessageLineMax = ShownPathMax + 128;
+constexpr size_t ProgressLineMax = 128;
 
 struct LineReport {
   LineReportSetup setup{};
   bool inPlace = false;  // a terminal: the progress line is redrawn
   uint64_t recordsDone = 0;
   uint64_t bytesDone = 0;  // of the records done
-  ShortText name;          // the record being worked on
-  bool working = false;
+  // The record being worked on; ExtractAll keeps the name until its end.
+  const ShortText* name = nullptr;
   int64_t size = 0;  // its header's, never below 0
   int64_t written = 0;
   bool faulted = false;   // it had a record message
@@ -44,13 +43,6 @@ char progressLine[ProgressLineMax];
 
 void Send(const char* text, size_t length) {
   WriteAll(StandardError, text, length);
-}
-
-// Columns of UTF-8 text: every byte that does not continue a character.
-size_t ColumnsOf(const char* text, size_t length) {
-  size_t columns = 0;
-  for (size_t i = 0; i < length; ++i) columns += (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80;
-  return columns;
 }
 
 // The destination as given, then the record's name with slashes, escaped;
@@ -75,34 +67,20 @@ const char* ShowPath(const ShortText& name) {
   return shownPath;
 }
 
-// Unit for a figure of this many bytes: 1, 1 KiB, 1 MiB or 1 GiB.
-uint64_t UnitFor(uint64_t bytes) {
-  uint64_t unit = 1;
-  while (unit < (uint64_t{1} << 30) && bytes >= unit * 10240) unit <<= 10;
-  return unit;
+// The figures in bytes, KiB, MiB or GiB, as the total needs: its unit (as
+// a power of 1024) keeps it under 10240 of them.
+int UnitFor(uint64_t bytes) {
+  int power = 0;
+  while (power < 3 && bytes >= uint64_t{10240} << (10 * power)) ++power;
+  return power;
 }
 
-void AppendInUnit(LineBuffer& line, uint64_t bytes, uint64_t unit) {
-  if (unit == 1) return AppendUnsigned(line, bytes);
-  // One decimal, rounded down: the figure never claims more than is done.
-  const uint64_t tenths = bytes * 10 / unit;
-  AppendUnsigned(line, tenths / 10);
-  AppendChar(line, '.');
-  AppendUnsigned(line, tenths % 10);
+// Whole units, rounded down: the figure never claims more than is done.
+void AppendInUnit(LineBuffer& line, uint64_t bytes, int power) {
+  AppendUnsigned(line, bytes >> (10 * power));
 }
 
-const char* UnitName(uint64_t unit) {
-  switch (unit) {
-    case 1:
-      return " bytes";
-    case 1 << 10:
-      return " KiB";
-    case 1 << 20:
-      return " MiB";
-    default:
-      return " GiB";
-  }
-}
+constexpr const char* UnitNames[] = {" bytes", " KiB", " MiB", " GiB"};
 
 uint64_t BytesNow() {
   const int64_t current = report.written < report.size ? report.written : report.size;
@@ -127,8 +105,7 @@ void ClearProgressLine() {
   report.shownColumns = 0;
 }
 
-// "  45%  2/3 files  45.0/97.7 KiB  DIR/SUB/DATA.BIN", the name cut at its
-// start to keep the line under the terminal's width.
+// " 45%  2/3 files  45/97 KiB", cut to stay under the terminal's width.
 void DrawProgressLine() {
   const int percent = PercentNow();
   report.shownPercent = percent;
@@ -141,42 +118,18 @@ void DrawProgressLine() {
   AppendChar(line, '/');
   AppendUnsigned(line, report.setup.records);
   AppendChars(line, " files  ");
-  const uint64_t unit = UnitFor(report.setup.bytes);
+  const int unit = UnitFor(report.setup.bytes);
   AppendInUnit(line, BytesNow(), unit);
   AppendChar(line, '/');
   AppendInUnit(line, report.setup.bytes, unit);
-  AppendChars(line, UnitName(unit));
-
+  AppendChars(line, UnitNames[unit]);
   int width = TerminalColumns(StandardError);
   if (width <= 0) width = AssumedColumns;
   // The last column is left free: a terminal wraps after writing there.
-  const size_t room = static_cast<size_t>(width - 1);
-  size_t columns = ColumnsOf(line.text + 1, line.length - 1);
-  if (report.working && columns + 2 < room) {
-    AppendChars(line, "  ");
-    columns += 2;
-    const char* path = ShowPath(report.name);
-    size_t pathLength = std::strlen(path);
-    size_t pathColumns = ColumnsOf(path, pathLength);
-    const size_t left = room - columns;
-    if (pathColumns > left) {
-      const size_t mark = sizeof CutMark - 1;
-      const size_t keep = left > mark ? left - mark : 0;
-      while (pathColumns > keep || (static_cast<uint8_t>(*path) & 0xC0) == 0x80) {
-        pathColumns -= (static_cast<uint8_t>(*path) & 0xC0) != 0x80;
-        ++path;
-        --pathLength;
-      }
-      AppendBytes(line, CutMark, left > mark ? mark : left);
-      columns += left > mark ? mark : left;
-    }
-    AppendBytes(line, path, pathLength);
-    columns += pathColumns;
-  }
-  // A narrow terminal: the figures alone, cut.
-  if (columns > room) {
-    line.length = 1 + room;
-    columns = room;
+  size_t columns = line.length - 1;
+  if (columns >= static_cast<size_t>(width)) {
+    columns = static_cast<size_t>(width - 1);
+    line.length = columns + 1;
   }
   // Blanks over the rest of a longer line before.
   for (size_t i = columns; i < report.shownColumns; ++i) AppendChar(line, ' ');
@@ -186,18 +139,16 @@ void DrawProgressLine() {
 
 void UpdateProgressLine() {
   if (report.setup.quiet || !report.inPlace) return;
-  if (PercentNow() == report.shownPercent && report.recordsDone == report.shownRecords &&
-      report.shownColumns != 0) {
-    return;
+  if (PercentNow() != report.shownPercent || report.recordsDone != report.shownRecords) {
+    DrawProgressLine();
   }
-  DrawProgressLine();
 }
 
 // The record's path alone, or as an error with its message.
 void PrintRecordLine(const char* message) {
-  char text[ProgressLineMax];
+  char text[MessageLineMax];
   LineBuffer line = LineInto(text);
-  AppendChars(line, ShowPath(report.name));
+  AppendChars(line, ShowPath(*report.name));
   if (message == nullptr) {
     AppendChar(line, '\n');
     return Send(line.text, line.length);
@@ -217,13 +168,10 @@ void StartLineReport(const LineReportSetup& setup) {
 }
 
 void LineRecordStarted(const ShortText& name, int32_t size) {
-  AssignText(report.name, name);
-  report.working = true;
+  report.name = &name;
   report.size = size > 0 ? size : 0;
   report.written = 0;
   report.faulted = false;
-  // Each file's name shows at least once.
-  if (report.inPlace && !report.setup.quiet) DrawProgressLine();
 }
 
 void LineRecordProgress(int64_t written) {
@@ -240,7 +188,7 @@ void LineRecordFault(const char* message) {
 void LineRecordDone() {
   ++report.recordsDone;
   report.bytesDone += static_cast<uint64_t>(report.size);
-  report.working = false;
+  report.name = nullptr;
   report.size = report.written = 0;
   if (!report.setup.quiet && !report.inPlace && !report.faulted) PrintRecordLine(nullptr);
   UpdateProgressLine();
@@ -248,11 +196,11 @@ void LineRecordDone() {
 
 void LineReportStopped(bool interrupted) {
   ClearProgressLine();
-  if (!report.working) return;
-  char text[ProgressLineMax];
+  if (report.name == nullptr) return;
+  char text[MessageLineMax];
   LineBuffer line = LineInto(text);
   AppendChars(line, interrupted ? "interrupted while writing " : "stopped while writing ");
-  AppendChars(line, ShowPath(report.name));
+  AppendChars(line, ShowPath(*report.name));
   PrintError(text);
 }
 

@@ -27,7 +27,8 @@ struct LineReportSetup {
 // bytes, percentage), kept under the terminal's width. Otherwise one line per
 // record written. Faults go out as they come, whatever quiet says.
 void StartLineReport(const LineReportSetup& setup);
-// The record's name as stored (descrambled) and its header's size.
+// The record's name as stored (descrambled), kept by the caller until the
+// record is done, and its header's size.
 void LineRecordStarted(const ShortText& name, int32_t size);
 // Bytes of the record written so far.
 void LineRecordProgress(int64_t written);

@@ -40,23 +40,15 @@ bool FailOn(char (&error)[CommandErrorMax], const char* before, const char* give
   return Fail(error, before, given, std::strlen(given), after);
 }
 
-// The option an exact name or an unambiguous prefix stands for; nullptr with
-// *error set otherwise.
+// The option the name stands for; nullptr with *error set when none.
 const OptionName* FindOption(const char* arg, GivenName given, char (&error)[CommandErrorMax]) {
-  const OptionName* found = nullptr;
-  int matches = 0;
   for (const OptionName& option : Options) {
-    if (std::strncmp(option.name, given.start, given.length) != 0) continue;
-    if (option.name[given.length] == '\0') return &option;
-    found = &option;
-    ++matches;
+    if (std::strncmp(option.name, given.start, given.length) == 0 &&
+        option.name[given.length] == '\0') {
+      return &option;
+    }
   }
-  if (matches == 1 && given.length > 0) return found;
-  if (matches > 1 && given.length > 0) {
-    Fail(error, "option '--", given.start, given.length, "' is ambiguous");
-  } else {
-    FailOn(error, "unrecognized option '", arg, "'");
-  }
+  FailOn(error, "unrecognized option '", arg, "'");
   return nullptr;
 }
 

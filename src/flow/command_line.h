@@ -23,8 +23,8 @@ struct CommandLine {
 
 constexpr size_t CommandErrorMax = 256;
 
-// GNU conventions: long options as --name, --name=VALUE or --name VALUE, or
-// any prefix that names only one; "--" ends the options. --help and
+// GNU conventions: long options as --name, --name=VALUE or --name VALUE;
+// "--" ends the options. --help and
 // --version act when they are reached, whatever follows. False with *error
 // holding one line (without its end) that names the faulty argument.
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line,

@@ -7,10 +7,7 @@
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "text/line_buffer.h"
-
-#ifndef ZERITH_VERSION
-#define ZERITH_VERSION "0"
-#endif
+#include "zerith_version.h"
 
 namespace {
 
@@ -67,7 +64,11 @@ constexpr const char* HelpText =
 }
 
 [[noreturn]] void PrintVersion() {
-  End(PrintLine("Zerith installer " ZERITH_VERSION));
+  char buffer[HelpLineMax];
+  LineBuffer line = LineInto(buffer);
+  AppendChars(line, "Zerith installer ");
+  AppendChars(line, ZerithVersion);
+  End(PrintLine(line.text));
 }
 
 [[noreturn]] void UsageError(const char* message) {

@@ -18,12 +18,13 @@ struct OwnPayload {
   WalkFault startFault = WalkFault::None;
 };
 
-void ReportWalkFault(const PayloadWalk& walk, WalkFault fault) {
+[[noreturn]] void StopOnWalkFault(const PayloadWalk& walk, WalkFault fault) {
   char text[PayloadLineMax];
   LineBuffer line = LineInto(text);
   AppendChars(line, "malformed payload: ");
   DescribeWalkFault(walk, fault, line);
   PrintError(text);
+  Halt(ExitFailed);
 }
 
 [[noreturn]] void StopOnWriteError() {
@@ -54,67 +55,45 @@ void PrintTitle(const OwnPayload& own) {
   Print(text);
 }
 
-}  // namespace
-
-void ListInstaller() {
+// --list and --check: one walk over the records, decoding them for a check.
+[[noreturn]] void WalkOwnPayload(bool check, bool quiet) {
   OwnPayload own;
-  OpenOwnPayload(own, false);
-  if (own.startFault != WalkFault::None) {
-    ReportWalkFault(own.walk, own.startFault);
-    Halt(ExitFailed);
-  }
-  PrintTitle(own);
+  OpenOwnPayload(own, check);
   char text[PayloadLineMax];
-  LineBuffer heading = LineInto(text);
-  FormatListingHeading(heading);
-  Print(text);
-  while (!PayloadWalkEnded(own.walk)) {
-    WalkedRecord record;
-    const WalkFault fault = WalkRecord(own.walk, false, &record);
-    if (fault != WalkFault::None) {
-      ReportWalkFault(own.walk, fault);
-      Halt(ExitFailed);
-    }
+  bool sealDamaged = false;
+  if (check) {
+    const SealCheck seal = CheckPayloadSeal(own.walk, own.startFault, own.titleBlock);
+    sealDamaged = seal.damage.kind != DamageKind::None;
     LineBuffer line = LineInto(text);
-    FormatListingLine(record, line);
-    Print(text);
+    FormatSealLine(seal, line);
+    if (!quiet || sealDamaged) Print(text);
   }
-  Halt(ExitDone);
-}
-
-void CheckInstaller(bool quiet) {
-  OwnPayload own;
-  OpenOwnPayload(own, true);
-  char text[PayloadLineMax];
-  const SealCheck seal = CheckPayloadSeal(own.walk, own.startFault, own.titleBlock);
-  const bool sealDamaged = seal.damage.kind != DamageKind::None;
-  LineBuffer sealLine = LineInto(text);
-  FormatSealLine(seal, sealLine);
-  if (!quiet || sealDamaged) Print(text);
-  if (own.startFault != WalkFault::None) {
-    ReportWalkFault(own.walk, own.startFault);
-    Halt(ExitFailed);
-  }
+  if (own.startFault != WalkFault::None) StopOnWalkFault(own.walk, own.startFault);
   if (!quiet) PrintTitle(own);
+  if (!check) Print(ListingHeadingLine());
 
   uint64_t records = 0;
   uint64_t damaged = 0;
   WalkFault fault = WalkFault::None;
   while (fault == WalkFault::None && !PayloadWalkEnded(own.walk)) {
     WalkedRecord record;
-    fault = WalkRecord(own.walk, true, &record);
-    // A record cut off in its chunks is named with what ended the walk;
+    fault = WalkRecord(own.walk, check, &record);
+    // A check names a record cut off in its chunks with what ended the walk;
     // without a whole header there is no record to name.
-    if (fault != WalkFault::None && fault != WalkFault::CutChunks) {
-      ReportWalkFault(own.walk, fault);
-      Halt(ExitFailed);
+    if (fault != WalkFault::None && !(check && fault == WalkFault::CutChunks)) {
+      StopOnWalkFault(own.walk, fault);
     }
     ++records;
-    LineBuffer faultText = LineInto(text);
-    if (fault == WalkFault::None && !DescribeRecordFault(record, faultText)) continue;
-    ++damaged;
     LineBuffer line = LineInto(text);
-    FormatCheckLine(own.walk, fault, record, line);
+    if (!check) {
+      FormatListingLine(record, line);
+    } else if (fault != WalkFault::None || DescribeRecordFault(record, line)) {
+      ++damaged;
+      line = LineInto(text);
+      FormatCheckLine(own.walk, fault, record, line);
+    } else {
+      continue;
+    }
     Print(text);
   }
 
@@ -122,18 +101,25 @@ void CheckInstaller(bool quiet) {
   if (damaged == 0 && !sealDamaged) {
     AppendUnsigned(summary, records);
     AppendChars(summary, " files ok");
-    if (!quiet) Print(text);
+    if (check && !quiet) Print(text);
     Halt(ExitDone);
   }
   AppendChars(summary, "damaged installer: ");
-  if (damaged == 0) {
-    AppendChars(summary, "the payload does not match its seal");
-  } else {
-    AppendUnsigned(summary, damaged);
-    AppendChars(summary, " of ");
-    AppendUnsigned(summary, records);
-    AppendChars(summary, " files damaged");
-  }
+  AppendUnsigned(summary, damaged);
+  AppendChars(summary, " of ");
+  AppendUnsigned(summary, records);
+  AppendChars(summary, damaged == 0 ? " files damaged, the payload does not match its seal"
+                                    : " files damaged");
   PrintError(text);
   Halt(ExitFailed);
+}
+
+}  // namespace
+
+void ListInstaller() {
+  WalkOwnPayload(false, false);
+}
+
+void CheckInstaller(bool quiet) {
+  WalkOwnPayload(true, quiet);
 }

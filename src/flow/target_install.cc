@@ -3,6 +3,7 @@
 #include "extract/extract.h"
 #include "extract/line_report.h"
 #include "extract/run_files.h"
+#include "flow/installer.h"
 #include "payload/escape.h"
 #include "payload/payload_offset.h"
 #include "payload/payload_walk.h"
@@ -29,34 +30,25 @@ struct Totals {
   Halt(ExitFailed);
 }
 
-// The seal checked as at the screens' start-up, then one pass over the
-// records for the totals the progress shows; InstallerFile is left just
-// after the title block for ExtractAll. A damaged installer writes nothing.
-Totals CheckAndCount(uint8_t (&titleBlock)[TitleBlockSize]) {
+// One pass over the records for the totals the progress shows, from just
+// after the title block and back there for ExtractAll.
+Totals CountRecords() {
   PayloadWalk walk{&InstallerFile};
-  walk.input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize));
-  const WalkFault start = StartPayloadWalk(walk, PayloadOffset(), titleBlock);
-  const SealCheck seal = CheckPayloadSeal(walk, start, titleBlock);
-  char text[PayloadLineMax];
-  LineBuffer line = LineInto(text);
-  if (seal.damage.kind != DamageKind::None) {
-    char description[DamageTextMax];
-    DescribeDamage(seal.damage, description);
-    AppendChars(line, "damaged installer: ");
-    AppendChars(line, description);
-    Fail(line);
-  }
+  walk.payloadOffset = PayloadOffset();
+  walk.position = TitleBlockSize;
   Totals totals;
-  WalkFault fault = start;
+  WalkFault fault = WalkFault::None;
   while (fault == WalkFault::None && !PayloadWalkEnded(walk)) {
     WalkedRecord record;
     fault = WalkRecord(walk, false, &record);
     ++totals.records;
     if (record.header.size > 0) totals.bytes += static_cast<uint64_t>(record.header.size);
   }
-  ReleaseBuffer(walk.input, ChunkBufferSize);
+  // A payload that does not hold together writes nothing.
   if (fault != WalkFault::None) {
-    AppendChars(line, "damaged installer: ");
+    char text[PayloadLineMax];
+    LineBuffer line = LineInto(text);
+    AppendChars(line, "malformed payload: ");
     DescribeWalkFault(walk, fault, line);
     Fail(line);
   }
@@ -128,10 +120,9 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
 
 void InstallIntoTarget(const CommandLine& command) {
   PlatformStartWithoutScreens();
-  OpenExisting(InstallerFile, ProgramPath(), 1);
-  StopOnIoError();
   uint8_t titleBlock[TitleBlockSize] = {};
-  const Totals totals = CheckAndCount(titleBlock);
+  OpenInstallerFile(titleBlock);
+  const Totals totals = CountRecords();
   EnterTarget(command.target);
 
   AssignText(DestinationPath, TextOf(WorkingDirectory));

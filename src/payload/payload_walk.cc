@@ -10,7 +10,10 @@ namespace {
 // Listing columns, as zerith-pack has always printed them.
 constexpr size_t NameColumnWidth = 40;
 constexpr int NumberColumnWidth = 12;
-constexpr int CrcColumnWidth = 8;
+// The columns' names over those widths.
+constexpr char ListingHeading[] =
+    "name                                             size       stored      crc";
+static_assert(sizeof ListingHeading - 1 == NameColumnWidth + 1 + 2 * (NumberColumnWidth + 1) + 8);
 
 // A failed operation's code is kept for the message; true when none.
 bool Readable(PayloadWalk& walk) {
@@ -157,16 +160,8 @@ void FormatTitleLine(const uint8_t (&titleBlock)[TitleBlockSize], LineBuffer& li
   AppendChars(line, escaped);
 }
 
-void FormatListingHeading(LineBuffer& line) {
-  const size_t start = line.length;
-  AppendChars(line, "name");
-  PadToColumn(line, start + NameColumnWidth);
-  AppendChar(line, ' ');
-  AppendRightAligned(line, "size", NumberColumnWidth);
-  AppendChar(line, ' ');
-  AppendRightAligned(line, "stored", NumberColumnWidth);
-  AppendChar(line, ' ');
-  AppendRightAligned(line, "crc", CrcColumnWidth);
+const char* ListingHeadingLine() {
+  return ListingHeading;
 }
 
 void FormatListingLine(const WalkedRecord& record, LineBuffer& line) {

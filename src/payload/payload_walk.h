@@ -88,7 +88,7 @@ constexpr size_t PayloadLineMax = 2560;
 // "title: " and the descrambled title.
 void FormatTitleLine(const uint8_t (&titleBlock)[TitleBlockSize], LineBuffer& line);
 // The heading of the listing's columns, then one line per record.
-void FormatListingHeading(LineBuffer& line);
+const char* ListingHeadingLine();
 void FormatListingLine(const WalkedRecord& record, LineBuffer& line);
 // What a decoding walk found wrong with the record: the first chunk fault,
 // else a CRC-32 or size that does not match its header. False when nothing.

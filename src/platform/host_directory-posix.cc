@@ -51,6 +51,31 @@ int EnterHostDirectory(const char* path) {
   return 0;
 }
 
+// The errors making and entering a directory give, in the C library's
+// words; strerror would bring the whole table of them into the stub.
 const char* HostErrorText(int error) {
-  return strerror(error);
+  switch (error) {
+    case EACCES:
+      return "Permission denied";
+    case EPERM:
+      return "Operation not permitted";
+    case ENOENT:
+      return "No such file or directory";
+    case ENOTDIR:
+      return "Not a directory";
+    case EROFS:
+      return "Read-only file system";
+    case ENOSPC:
+      return "No space left on device";
+    case EDQUOT:
+      return "Disk quota exceeded";
+    case ENAMETOOLONG:
+      return "File name too long";
+    case ELOOP:
+      return "Too many levels of symbolic links";
+    case EIO:
+      return "I/O error";
+    default:
+      return "Unknown error";
+  }
 }

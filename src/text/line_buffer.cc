@@ -46,11 +46,13 @@ void AppendSigned(LineBuffer& line, int64_t n, int width) {
   if (n >= 0) return AppendUnsigned(line, static_cast<uint64_t>(n), width);
   // The magnitude of the most negative value does not fit in int64_t.
   const uint64_t magnitude = ~static_cast<uint64_t>(n) + 1;
-  int digits = 1;
-  for (uint64_t rest = magnitude / 10; rest != 0; rest /= 10) ++digits;
-  for (int i = digits + 1; i < width; ++i) AppendChar(line, ' ');
-  AppendChar(line, '-');
-  AppendDigits(line, magnitude, 10, 0, ' ');
+  char digits[DigitsMax + 2];
+  LineBuffer text = LineInto(digits);
+  AppendChar(text, '-');
+  AppendUnsigned(text, magnitude);
+  PadToColumn(line,
+              line.length + (text.length < static_cast<size_t>(width) ? width - text.length : 0));
+  AppendChars(line, digits);
 }
 
 void AppendHex32(LineBuffer& line, uint32_t n, bool upperCase) {
@@ -63,9 +65,4 @@ void AppendOctal(LineBuffer& line, uint32_t n, int digits) {
 
 void PadToColumn(LineBuffer& line, size_t column) {
   while (line.length < column && line.length + 1 < line.capacity) AppendChar(line, ' ');
-}
-
-void AppendRightAligned(LineBuffer& line, const char* text, size_t width) {
-  for (size_t n = std::strlen(text); n < width; ++n) AppendChar(line, ' ');
-  AppendChars(line, text);
 }

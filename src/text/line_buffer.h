@@ -29,7 +29,5 @@ void AppendSigned(LineBuffer& line, int64_t n, int width = 0);
 void AppendHex32(LineBuffer& line, uint32_t n, bool upperCase = false);
 // Octal digits, at least `digits` of them with zeros in front.
 void AppendOctal(LineBuffer& line, uint32_t n, int digits);
-// The text with blanks in front up to width characters.
-void AppendRightAligned(LineBuffer& line, const char* text, size_t width);
 // Blanks up to the column (0-based); nothing when the line is that long.
 void PadToColumn(LineBuffer& line, size_t column);

@@ -48,10 +48,6 @@ TEST(CommandLine, AcceptsEveryFormOfEachOption) {
       {{"--quiet", "--target", "d"}, CommandAction::Install, "d", true},
       {{"--target", "a", "--target", "b"}, CommandAction::Install, "b", false},
       {{"--list", "--list"}, CommandAction::List, nullptr, false},
-      // Unambiguous prefixes.
-      {{"--tar", "d"}, CommandAction::Install, "d", false},
-      {{"--q", "--ch"}, CommandAction::Check, nullptr, true},
-      {{"--l"}, CommandAction::List, nullptr, false},
       // Help and version act where they stand; what follows is not looked at.
       {{"--help", "--bogus"}, CommandAction::Help, nullptr, false},
       {{"--list", "--version", "extra"}, CommandAction::Version, nullptr, false},
@@ -98,6 +94,8 @@ TEST(CommandLine, RefusesWithOneLineNamingTheArgument) {
       {{"--quiet"}, "option '--quiet' goes with --target or --check"},
       {{"--list", "--quiet"}, "option '--quiet' goes with --target or --check"},
       {{"--vx"}, "unrecognized option '--vx'"},
+      {{"--tar", "d"}, "unrecognized option '--tar'"},
+      {{"--lists"}, "unrecognized option '--lists'"},
       {{"--=dir"}, "unrecognized option '--=dir'"},
   };
   for (const Refused& c : cases) {

@@ -107,10 +107,8 @@ bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) 
   auto installer = std::make_unique<Installer>();
   if (!OpenInstaller(path, installer.get(), error) || !PrintTitle(*installer, path, out, error))
     return false;
+  std::fprintf(out, "%s\n", ListingHeadingLine());
   char text[PayloadLineMax];
-  LineBuffer heading = LineInto(text);
-  FormatListingHeading(heading);
-  std::fprintf(out, "%s\n", text);
   while (!PayloadWalkEnded(installer->walk)) {
     WalkedRecord record;
     const WalkFault fault = WalkRecord(installer->walk, false, &record);
