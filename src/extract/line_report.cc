@@ -186,11 +186,11 @@ void LineRecordFault(const char* message) {
 }
 
 void LineRecordDone() {
+  if (!report.setup.quiet && !report.inPlace && !report.faulted) PrintRecordLine(nullptr);
   ++report.recordsDone;
   report.bytesDone += static_cast<uint64_t>(report.size);
   report.name = nullptr;
   report.size = report.written = 0;
-  if (!report.setup.quiet && !report.inPlace && !report.faulted) PrintRecordLine(nullptr);
   UpdateProgressLine();
 }
 
