@@ -1,8 +1,9 @@
-// Random bytes as the records that follow the title block: the record walk
-// and the extraction must end, by returning or by a stop, without touching
-// memory out of bounds (the sanitizers watch), without creating anything
-// outside the destination and without leaving a staged file's temporary name
-// behind.
+// Random bytes as the records that follow the title block, design records and
+// extended ones alike: the record walk and the extraction must end, by
+// returning or by a stop, without touching memory out of bounds (the
+// sanitizers watch), without creating anything outside the destination,
+// without leaving a link there that leads out of it, and without leaving a
+// staged file's temporary name behind.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -39,8 +40,55 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return remove(path);
 }
 
+// Directories the payload made read-only or closed are opened up first.
+int OpenUpDirectory(const char* path, const struct stat* info, int type, struct FTW*) {
+  if (type == FTW_D || type == FTW_DNR) chmod(path, (info->st_mode & 0777) | 0700);
+  return 0;
+}
+
 void RemoveBelow(const std::string& path) {
+  nftw(path.c_str(), OpenUpDirectory, 16, FTW_PHYS);
   nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+size_t destLength;
+
+// Walks the link's own path below the destination, then its target, by
+// name alone: ".." must never climb above the destination.
+int CheckLink(const char* path, const struct stat*, int type, struct FTW*) {
+  if (type != FTW_SL && type != FTW_SLN) return 0;
+  char target[4096];
+  const ssize_t n = readlink(path, target, sizeof target - 1);
+  if (n <= 0) abort();
+  target[n] = '\0';
+  if (target[0] == '/') {
+    fprintf(stderr, "absolute link %s -> %s\n", path, target);
+    abort();
+  }
+  std::string walk = std::string(path + destLength);
+  walk = walk.substr(0, walk.rfind('/') + 1) + target;
+  int depth = 0;
+  size_t at = 0;
+  while (at <= walk.size()) {
+    size_t end = walk.find('/', at);
+    if (end == std::string::npos) end = walk.size();
+    const std::string component = walk.substr(at, end - at);
+    if (component == "..")
+      --depth;
+    else if (!component.empty() && component != ".")
+      ++depth;
+    if (depth < 0) {
+      fprintf(stderr, "link leaving the destination: %s -> %s\n", path, target);
+      abort();
+    }
+    at = end + 1;
+  }
+  return 0;
+}
+
+void CheckLinksStayInside(const std::string& dest) {
+  destLength = dest.size();
+  nftw(dest.c_str(), CheckLink, 16, FTW_PHYS);
 }
 
 void RemoveWorkDir() {
@@ -119,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TakeIoResult();
 
   CheckNothingOutsideDestination();
+  CheckLinksStayInside(dest);
   nftw(dest.c_str(), CheckNotStaged, 16, FTW_PHYS);
   RemoveBelow(dest);
   return 0;

@@ -8,11 +8,15 @@
 #include "payload/crc32.h"
 #include "payload/decompress.h"
 #include "payload/format.h"
+#include "payload/link_watch.h"
+#include "payload/record_extension.h"
+#include "payload/record_names.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 #include "platform/process.h"
 #include "platform/video.h"
+#include "screen/layout.h"
 #include "screen/status_line.h"
 #include "text/text_helpers.h"
 
@@ -24,6 +28,15 @@ constexpr int16_t PathColumns = 29;
 // final bar is then drawn, so the message stays visible.
 constexpr uint8_t MessageColumn = 50;
 constexpr char CrcMessage[] = "CRC ERROR! BROKEN ARGIVE";
+// In place of the size, for what has none.
+constexpr char DirectorySize[] = "<DIR>";
+constexpr char LinkSize[] = "<LINK>";
+
+// Every name zerith-pack stores fits behind any destination typed into the
+// field.
+static_assert(FieldWidth + 1 + StoredNameMaxLength - 1 <= ShortTextMax);
+// The extension area is read into the input buffer.
+static_assert(ExtensionAreaMax <= ChunkBufferSize);
 
 // What one call holds. Every stop gives it all back first, so that a stop
 // leaves no descriptor or buffer behind when the run goes on (tests, fuzzing).
@@ -32,6 +45,16 @@ struct Extraction {
   uint8_t* output;  // its decoded block
   DosFile target;   // the record's output file, staged
   uint32_t faults;  // records damaged or skipped
+  LinkWatch links;  // so that nothing is made through a link made here
+};
+
+// One record as its header and extension area give it.
+struct StoredRecord {
+  RecordHeader header;
+  RecordExtension extension;
+  ExtensionFault fault = ExtensionFault::None;
+  ShortText name;        // descrambled
+  ShortText linkTarget;  // descrambled
 };
 
 // The output file not yet committed is removed: its final name keeps what
@@ -145,19 +168,55 @@ bool MakeSubDirectories(ShortText name) {
   return true;
 }
 
-ShortText TargetPath(ShortText name) {
+ShortText WithoutLeadingBackslash(ShortText name) {
   if (name.length > 0 && name.chars[0] == '\\') DeleteText(name, 1, 1);
-  return ConcatText(DestinationPath, name);
+  return name;
 }
 
-void WriteStatusLine(Extraction& x, const ShortText& name, const ShortText& target, int32_t size) {
-  if (ExtractionReport == ReportStyle::Lines) return LineRecordStarted(name, size);
+// Whether the destination and the name fit in one text: a longer name is
+// never cut short into another.
+bool TargetFits(const ShortText& name) {
+  return DestinationPath.length + WithoutLeadingBackslash(name).length <= ShortTextMax;
+}
+
+ShortText TargetPath(const ShortText& name) {
+  return ConcatText(DestinationPath, WithoutLeadingBackslash(name));
+}
+
+// The end of the target path, which the status line shows, even for one too
+// long to hold.
+ShortText ShownPath(const ShortText& name) {
+  const ShortText rest = WithoutLeadingBackslash(name);
+  const int16_t room = static_cast<int16_t>(ShortTextMax - rest.length);
+  const int16_t from = static_cast<int16_t>(DestinationPath.length - room + 1);
+  return ConcatText(SubText(DestinationPath, from, room), rest);
+}
+
+bool IsDirectoryRecord(const StoredRecord& r) {
+  return r.fault == ExtensionFault::None && r.extension.kind == RecordKind::Directory;
+}
+
+bool IsLinkRecord(const StoredRecord& r) {
+  return r.fault == ExtensionFault::None && r.extension.kind == RecordKind::Link;
+}
+
+void WriteStatusLine(Extraction& x, const StoredRecord& r) {
+  if (ExtractionReport == ReportStyle::Lines) {
+    return LineRecordStarted(r.name, r.header.size, IsDirectoryRecord(r),
+                             IsLinkRecord(r) ? &r.linkTarget : nullptr);
+  }
   CurrentAttribute = LightGrey;
   ConsoleWrite(CharText(' '));
   StopOnExtractionError(x);
-  ConsoleWrite(FitTail(target, PathColumns));
+  ConsoleWrite(FitTail(ShownPath(r.name), PathColumns));
   StopOnExtractionError(x);
-  ConsoleWriteNumber(size);
+  if (IsDirectoryRecord(r)) {
+    ConsoleWrite(TextOf(DirectorySize));
+  } else if (IsLinkRecord(r)) {
+    ConsoleWrite(TextOf(LinkSize));
+  } else {
+    ConsoleWriteNumber(r.header.size);
+  }
   StopOnExtractionError(x);
 }
 
@@ -175,6 +234,90 @@ void WriteRecordMessage(Extraction& x, const char* message) {
   PresentScreen();
 }
 
+// The header, then the extension area when the header announces one.
+void ReadRecordHead(Extraction& x, StoredRecord& r) {
+  uint8_t bytes[RecordHeaderSize];
+  ReadPayload(x, bytes, RecordHeaderSize);
+  r.header = ParseRecordHeader(bytes);
+  if (r.header.reserved != 0) {
+    uint8_t lengthBytes[ExtensionLengthSize];
+    ReadPayload(x, lengthBytes, ExtensionLengthSize);
+    const uint16_t length = ReadLe16(lengthBytes);
+    if (length > ExtensionAreaMax) StopExtraction(x, BrokenChunkError);
+    if (length > 0) ReadPayload(x, x.input, length);
+    r.fault = ParseRecordExtension(r.header.reserved, x.input, length, &r.extension);
+  }
+  const bool longName = r.fault == ExtensionFault::None && r.extension.hasLongName;
+  AssignText(r.name, DescrambleText(longName ? r.extension.longName : r.header.name));
+  AssignText(r.linkTarget, DescrambleText(r.extension.target));
+}
+
+// Why the record is not written, or nullptr.
+const char* RefusalOf(const Extraction& x, const StoredRecord& r) {
+  if (r.fault == ExtensionFault::UnknownBits) return UnknownRecordMessage;
+  if (r.fault == ExtensionFault::Malformed) return BrokenRecordMessage;
+  if (IsUnsafeName(r.name)) return UnsafeNameMessage;
+  if (!TargetFits(r.name)) return NameTooLongMessage;
+  switch (CheckAgainstLinks(x.links, NameOf(r.name), IsDirectoryRecord(r))) {
+    case LinkVerdict::BelowLink:
+      return LinkInPathMessage;
+    case LinkVerdict::OutOfOrder:
+      return OutOfOrderMessage;
+    case LinkVerdict::Clear:
+      break;
+  }
+  if (r.extension.kind == RecordKind::Link &&
+      !IsContainedLinkTarget(NameOf(r.name), NameOf(r.linkTarget)))
+    return UnsafeLinkMessage;
+  return nullptr;
+}
+
+void ExtractFile(Extraction& x, const StoredRecord& r) {
+  if (!MakeSubDirectories(r.name)) {
+    DropChunks(x);
+    return WriteRecordMessage(x, NoDirectoryMessage);
+  }
+  CreateStagedFile(x.target, TargetPath(r.name), 1);
+  StopOnExtractionError(x);
+  if (r.extension.hasMode) {
+    SetFileMode(x.target, r.extension.mode);
+    StopOnExtractionError(x);
+  }
+  const uint32_t crc = WriteChunks(x, r.header.size);
+  // A file that fails its check still takes its name, as written.
+  CommitStagedFile(x.target);
+  StopOnExtractionError(x);
+  NoteRecord(x.links, NameOf(r.name), false, false);
+  if (crc != r.header.crc) WriteRecordMessage(x, CrcMessage);
+}
+
+// A directory record names the directory itself; one without components
+// is the destination, which stays as the user has it.
+void MakeStoredDirectory(Extraction& x, const StoredRecord& r) {
+  DropChunks(x);
+  NoteRecord(x.links, NameOf(r.name), true, false);
+  if (CountComponents(NameOf(r.name)) == 0) return;
+  const ShortText target = TargetPath(r.name);
+  if (!MakeSubDirectories(r.name)) return WriteRecordMessage(x, DirectoryErrorMessage);
+  if (MakeDirectory(target) != 0 && !IsDirectoryNow(target))
+    return WriteRecordMessage(x, DirectoryErrorMessage);
+  if (!r.extension.hasMode) return;
+  // A link to a directory, or one of another owner, keeps its mode.
+  SetDirectoryMode(target, r.extension.mode);
+  TakeIoResult();
+}
+
+void MakeStoredLink(Extraction& x, const StoredRecord& r) {
+  DropChunks(x);
+  bool made = MakeSubDirectories(r.name);
+  if (made) {
+    CreateSymbolicLink(TargetPath(r.name), r.linkTarget);
+    made = TakeIoResult() == 0;
+  }
+  NoteRecord(x.links, NameOf(r.name), false, made);
+  if (!made) WriteRecordMessage(x, LinkErrorMessage);
+}
+
 void EndStatusLine(Extraction& x) {
   if (ExtractionReport == ReportStyle::Lines) return LineRecordDone();
   ShowProgress(100);
@@ -183,28 +326,18 @@ void EndStatusLine(Extraction& x) {
 }
 
 void ExtractRecord(Extraction& x) {
-  uint8_t bytes[RecordHeaderSize];
-  ReadPayload(x, bytes, RecordHeaderSize);
-  const RecordHeader header = ParseRecordHeader(bytes);
-  ShortText name;
-  AssignText(name, DescrambleText(header.name));
-  const ShortText target = TargetPath(name);
-  WriteStatusLine(x, name, target, header.size);
-
-  if (IsUnsafeName(name)) {
+  StoredRecord r;
+  ReadRecordHead(x, r);
+  WriteStatusLine(x, r);
+  if (const char* refusal = RefusalOf(x, r)) {
     DropChunks(x);
-    WriteRecordMessage(x, UnsafeNameMessage);
-  } else if (!MakeSubDirectories(name)) {
-    DropChunks(x);
-    WriteRecordMessage(x, NoDirectoryMessage);
+    WriteRecordMessage(x, refusal);
+  } else if (r.extension.kind == RecordKind::Directory) {
+    MakeStoredDirectory(x, r);
+  } else if (r.extension.kind == RecordKind::Link) {
+    MakeStoredLink(x, r);
   } else {
-    CreateStagedFile(x.target, target, 1);
-    StopOnExtractionError(x);
-    const uint32_t crc = WriteChunks(x, header.size);
-    // A file that fails its check still takes its name, as written.
-    CommitStagedFile(x.target);
-    StopOnExtractionError(x);
-    if (crc != header.crc) WriteRecordMessage(x, CrcMessage);
+    ExtractFile(x, r);
   }
   EndStatusLine(x);
 }
@@ -241,7 +374,7 @@ bool IsUnsafeName(const ShortText& name) {
 
 uint32_t ExtractAll() {
   Extraction x{static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
-               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)), DosFile{}, 0};
+               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)), DosFile{}, 0, LinkWatch{}};
   for (;;) {
     const bool atEnd = AtEndOfFile(InstallerFile);
     StopOnExtractionError(x);

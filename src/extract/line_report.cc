@@ -27,8 +27,10 @@ struct LineReport {
   bool inPlace = false;  // a terminal: the progress line is redrawn
   uint64_t recordsDone = 0;
   uint64_t bytesDone = 0;  // of the records done
-  // The record being worked on; ExtractAll keeps the name until its end.
+  // The record being worked on; ExtractAll keeps the texts until its end.
   const ShortText* name = nullptr;
+  const ShortText* linkTarget = nullptr;
+  bool isDirectory = false;
   int64_t size = 0;  // its header's, never below 0
   int64_t written = 0;
   bool faulted = false;   // it had a record message
@@ -64,6 +66,16 @@ const char* ShowPath(const ShortText& name) {
     bytes[count++] = c == '\\' ? '/' : c;
   }
   line.length += EscapeName(bytes, static_cast<size_t>(count), shownPath + line.length);
+  return shownPath;
+}
+
+// A link's target as the link holds it: its backslashes made slashes.
+const char* ShowLinkTarget(const ShortText& target) {
+  uint8_t bytes[ShortTextMax];
+  for (int i = 0; i < target.length; ++i) {
+    bytes[i] = target.chars[i] == '\\' ? '/' : target.chars[i];
+  }
+  EscapeName(bytes, target.length, shownPath);
   return shownPath;
 }
 
@@ -105,7 +117,7 @@ void ClearProgressLine() {
   report.shownColumns = 0;
 }
 
-// " 45%  2/3 files  45/97 KiB", cut to stay under the terminal's width.
+// " 45%  2/3 entries  45/97 KiB", cut to stay under the terminal's width.
 void DrawProgressLine() {
   const int percent = PercentNow();
   report.shownPercent = percent;
@@ -117,7 +129,7 @@ void DrawProgressLine() {
   AppendUnsigned(line, report.recordsDone);
   AppendChar(line, '/');
   AppendUnsigned(line, report.setup.records);
-  AppendChars(line, " files  ");
+  AppendChars(line, " entries  ");
   const int unit = UnitFor(report.setup.bytes);
   AppendInUnit(line, BytesNow(), unit);
   AppendChar(line, '/');
@@ -144,12 +156,18 @@ void UpdateProgressLine() {
   }
 }
 
-// The record's path alone, or as an error with its message.
+// The record's path alone (a directory's with a slash, a link's with its
+// target, as ls shows them), or as an error with its message.
 void PrintRecordLine(const char* message) {
   char text[MessageLineMax];
   LineBuffer line = LineInto(text);
   AppendChars(line, ShowPath(*report.name));
   if (message == nullptr) {
+    if (report.isDirectory && line.text[line.length - 1] != '/') AppendChar(line, '/');
+    if (report.linkTarget != nullptr) {
+      AppendChars(line, " -> ");
+      AppendChars(line, ShowLinkTarget(*report.linkTarget));
+    }
     AppendChar(line, '\n');
     return Send(line.text, line.length);
   }
@@ -167,8 +185,11 @@ void StartLineReport(const LineReportSetup& setup) {
   UpdateProgressLine();
 }
 
-void LineRecordStarted(const ShortText& name, int32_t size) {
+void LineRecordStarted(const ShortText& name, int32_t size, bool isDirectory,
+                       const ShortText* linkTarget) {
   report.name = &name;
+  report.isDirectory = isDirectory;
+  report.linkTarget = linkTarget;
   report.size = size > 0 ? size : 0;
   report.written = 0;
   report.faulted = false;

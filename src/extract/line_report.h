@@ -27,9 +27,11 @@ struct LineReportSetup {
 // bytes, percentage), kept under the terminal's width. Otherwise one line per
 // record written. Faults go out as they come, whatever quiet says.
 void StartLineReport(const LineReportSetup& setup);
-// The record's name as stored (descrambled), kept by the caller until the
-// record is done, and its header's size.
-void LineRecordStarted(const ShortText& name, int32_t size);
+// The record's name as stored (descrambled) and its header's size; whether
+// it is a directory, and a link's target (nullptr for anything else). The
+// caller keeps both texts until the record is done.
+void LineRecordStarted(const ShortText& name, int32_t size, bool isDirectory,
+                       const ShortText* linkTarget);
 // Bytes of the record written so far.
 void LineRecordProgress(int64_t written);
 // A record message of ExtractAll (a CRC mismatch, a skipped name).

@@ -41,10 +41,8 @@ void Print(const char* text) {
 void OpenOwnPayload(OwnPayload& own, bool decode) {
   OpenExisting(own.file, ProgramPath(), 1);
   StopOnIoError();
-  if (decode) {
-    own.walk.input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize));
-    own.walk.output = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize));
-  }
+  own.walk.input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize));
+  if (decode) own.walk.output = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize));
   own.startFault = StartPayloadWalk(own.walk, PayloadOffset(), own.titleBlock);
 }
 
@@ -72,7 +70,7 @@ void PrintTitle(const OwnPayload& own) {
   if (!quiet) PrintTitle(own);
   if (!check) Print(ListingHeadingLine());
 
-  uint64_t records = 0;
+  EntryCounts entries;
   uint64_t damaged = 0;
   WalkFault fault = WalkFault::None;
   while (fault == WalkFault::None && !PayloadWalkEnded(own.walk)) {
@@ -83,7 +81,7 @@ void PrintTitle(const OwnPayload& own) {
     if (fault != WalkFault::None && !(check && fault == WalkFault::CutChunks)) {
       StopOnWalkFault(own.walk, fault);
     }
-    ++records;
+    CountEntry(entries, record);
     LineBuffer line = LineInto(text);
     if (!check) {
       FormatListingLine(record, line);
@@ -99,17 +97,17 @@ void PrintTitle(const OwnPayload& own) {
 
   LineBuffer summary = LineInto(text);
   if (damaged == 0 && !sealDamaged) {
-    AppendUnsigned(summary, records);
-    AppendChars(summary, " files ok");
+    AppendEntryCounts(summary, entries);
+    AppendChars(summary, " ok");
     if (check && !quiet) Print(text);
     Halt(ExitDone);
   }
   AppendChars(summary, "damaged installer: ");
   AppendUnsigned(summary, damaged);
   AppendChars(summary, " of ");
-  AppendUnsigned(summary, records);
-  AppendChars(summary, damaged == 0 ? " files damaged, the payload does not match its seal"
-                                    : " files damaged");
+  AppendUnsigned(summary, EntriesOf(entries));
+  AppendChars(summary, damaged == 0 ? " entries damaged, the payload does not match its seal"
+                                    : " entries damaged");
   PrintError(text);
   Halt(ExitFailed);
 }

@@ -21,7 +21,7 @@ namespace {
 constexpr char WorkingDirectory[] = ".\\";
 
 struct Totals {
-  uint64_t records = 0;
+  EntryCounts entries;
   uint64_t bytes = 0;
 };
 
@@ -33,7 +33,7 @@ struct Totals {
 // One pass over the records for the totals the progress shows, from just
 // after the title block and back there for ExtractAll.
 Totals CountRecords() {
-  PayloadWalk walk{&InstallerFile};
+  PayloadWalk walk{&InstallerFile, static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize))};
   walk.payloadOffset = PayloadOffset();
   walk.position = TitleBlockSize;
   Totals totals;
@@ -41,9 +41,10 @@ Totals CountRecords() {
   while (fault == WalkFault::None && !PayloadWalkEnded(walk)) {
     WalkedRecord record;
     fault = WalkRecord(walk, false, &record);
-    ++totals.records;
+    CountEntry(totals.entries, record);
     if (record.header.size > 0) totals.bytes += static_cast<uint64_t>(record.header.size);
   }
+  ReleaseBuffer(walk.input, ChunkBufferSize);
   // A payload that does not hold together writes nothing.
   if (fault != WalkFault::None) {
     char text[PayloadLineMax];
@@ -95,15 +96,15 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
     AppendChars(line, "install incomplete: ");
     AppendUnsigned(line, faults);
     AppendChars(line, " of ");
-    AppendUnsigned(line, totals.records);
-    AppendChars(line, " files damaged or skipped");
+    AppendUnsigned(line, EntriesOf(totals.entries));
+    AppendChars(line, " entries damaged or skipped");
     Fail(line);
   }
   if (!command.quiet) {
     AppendTitle(line, titleBlock);
     AppendChars(line, ": ");
-    AppendUnsigned(line, totals.records);
-    AppendChars(line, " files, ");
+    AppendEntryCounts(line, totals.entries);
+    AppendChars(line, ", ");
     AppendUnsigned(line, totals.bytes);
     AppendChars(line, " bytes installed into ");
     char escaped[EscapedPerByte * 512 + 1];
@@ -127,7 +128,8 @@ void InstallIntoTarget(const CommandLine& command) {
 
   AssignText(DestinationPath, TextOf(WorkingDirectory));
   ExtractionReport = ReportStyle::Lines;
-  StartLineReport(LineReportSetup{command.target, totals.records, totals.bytes, command.quiet});
+  StartLineReport(
+      LineReportSetup{command.target, EntriesOf(totals.entries), totals.bytes, command.quiet});
   const uint32_t faults = ExtractAll();
   EndLineReport();
   Finish(command, totals, faults, titleBlock);

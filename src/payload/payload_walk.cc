@@ -3,17 +3,23 @@
 #include "payload/crc32.h"
 #include "payload/decompress.h"
 #include "payload/escape.h"
+#include "payload/record_names.h"
 #include "platform/io_result.h"
 
 namespace {
 
 // Listing columns, as zerith-pack has always printed them.
+constexpr size_t KindColumnWidth = 4;
+constexpr int ModeColumnWidth = 4;
 constexpr size_t NameColumnWidth = 40;
 constexpr int NumberColumnWidth = 12;
+constexpr size_t CrcColumnWidth = 8;
 // The columns' names over those widths.
 constexpr char ListingHeading[] =
-    "name                                             size       stored      crc";
-static_assert(sizeof ListingHeading - 1 == NameColumnWidth + 1 + 2 * (NumberColumnWidth + 1) + 8);
+    "kind mode name                                             size       stored      crc";
+static_assert(sizeof ListingHeading - 1 == KindColumnWidth + 1 + ModeColumnWidth + 1 +
+                                               NameColumnWidth + 1 + 2 * (NumberColumnWidth + 1) +
+                                               CrcColumnWidth);
 
 // A failed operation's code is kept for the message; true when none.
 bool Readable(PayloadWalk& walk) {
@@ -54,6 +60,99 @@ void AppendEscapedName(LineBuffer& line, const ShortText& name) {
   char escaped[EscapedPerByte * ShortTextMax + 1];
   EscapeName(name.chars, name.length, escaped);
   AppendChars(line, escaped);
+}
+
+bool IsDirectoryRecord(const WalkedRecord& record) {
+  return record.extensionFault == ExtensionFault::None &&
+         record.extension.kind == RecordKind::Directory;
+}
+
+bool IsLinkRecord(const WalkedRecord& record) {
+  return record.extensionFault == ExtensionFault::None && record.extension.kind == RecordKind::Link;
+}
+
+// The extension area after a header whose `reserved` is not 0.
+WalkFault ReadExtension(PayloadWalk& walk, WalkedRecord* record) {
+  uint8_t lengthBytes[ExtensionLengthSize];
+  bool cut = false;
+  if (!ReadExactly(walk, lengthBytes, ExtensionLengthSize, &cut)) {
+    return cut ? WalkFault::BrokenArea : WalkFault::ReadError;
+  }
+  const uint16_t length = ReadLe16(lengthBytes);
+  if (length > ExtensionAreaMax) return WalkFault::BrokenArea;
+  if (length > 0 && !ReadExactly(walk, walk.input, length, &cut)) {
+    return cut ? WalkFault::BrokenArea : WalkFault::ReadError;
+  }
+  record->stored += ExtensionLengthSize + length;
+  record->extensionFault =
+      ParseRecordExtension(record->header.reserved, walk.input, length, &record->extension);
+  return WalkFault::None;
+}
+
+// What the stub would refuse, with the records before as it has seen them.
+RecordRefusal RefusalOf(PayloadWalk& walk, WalkedRecord* record) {
+  switch (record->extensionFault) {
+    case ExtensionFault::UnknownBits:
+      return RecordRefusal::UnknownBits;
+    case ExtensionFault::Malformed:
+      return RecordRefusal::BrokenArea;
+    case ExtensionFault::None:
+      break;
+  }
+  const NameBytes name = NameOf(record->name);
+  const bool directory = IsDirectoryRecord(*record);
+  switch (CheckAgainstLinks(walk.links, name, directory)) {
+    case LinkVerdict::BelowLink:
+      AssignText(record->refusalName, walk.links.lastLink);
+      return RecordRefusal::BelowLink;
+    case LinkVerdict::OutOfOrder:
+      return RecordRefusal::OutOfOrder;
+    case LinkVerdict::Clear:
+      break;
+  }
+  const bool link = IsLinkRecord(*record);
+  if (link && !IsContainedLinkTarget(name, NameOf(record->linkTarget))) {
+    return RecordRefusal::LeavingLink;
+  }
+  if ((directory || link) &&
+      (record->chunks > 0 || record->header.size != 0 || record->header.crc != 0)) {
+    return RecordRefusal::DataWithoutFile;
+  }
+  NoteRecord(walk.links, name, directory, link);
+  return RecordRefusal::None;
+}
+
+const char* KindOf(const WalkedRecord& record) {
+  if (record.extensionFault != ExtensionFault::None) return "?";
+  switch (record.extension.kind) {
+    case RecordKind::Directory:
+      return "dir";
+    case RecordKind::Link:
+      return "link";
+    case RecordKind::File:
+      break;
+  }
+  return "file";
+}
+
+// After the CRC: a link's target, or what is wrong with the extension.
+void AppendListingTail(const WalkedRecord& record, LineBuffer& line) {
+  const char* before = nullptr;
+  switch (record.extensionFault) {
+    case ExtensionFault::UnknownBits:
+      before = " (unknown extension bits in 0x";
+      break;
+    case ExtensionFault::Malformed:
+      before = " (broken extension, bits 0x";
+      break;
+    case ExtensionFault::None:
+      if (!IsLinkRecord(record)) return;
+      AppendChars(line, " -> ");
+      return AppendEscapedName(line, record.linkTarget);
+  }
+  AppendChars(line, before);
+  AppendHex32(line, record.header.reserved);
+  AppendChar(line, ')');
 }
 
 }  // namespace
@@ -126,8 +225,16 @@ WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
     return cut ? WalkFault::CutHeader : WalkFault::ReadError;
   }
   record->header = ParseRecordHeader(bytes);
-  AssignText(record->name, DescrambleText(record->header.name));
   record->stored = RecordHeaderSize;
+  if (record->header.reserved != 0) {
+    const WalkFault fault = ReadExtension(walk, record);
+    if (fault != WalkFault::None) return fault;
+  }
+  const bool longName =
+      record->extensionFault == ExtensionFault::None && record->extension.hasLongName;
+  AssignText(record->name,
+             DescrambleText(longName ? record->extension.longName : record->header.name));
+  AssignText(record->linkTarget, DescrambleText(record->extension.target));
   for (;;) {
     uint8_t lengthBytes[ChunkLengthSize];
     if (!ReadExactly(walk, lengthBytes, ChunkLengthSize, &cut)) {
@@ -135,7 +242,10 @@ WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
     }
     const uint16_t length = ReadLe16(lengthBytes);
     record->stored += ChunkLengthSize + length;
-    if (length == 0) return WalkFault::None;
+    if (length == 0) {
+      if (decode) record->refusal = RefusalOf(walk, record);
+      return WalkFault::None;
+    }
     ++record->chunks;
     if (decode && length <= ChunkBufferSize) {
       if (!ReadExactly(walk, walk.input, length, &cut)) {
@@ -152,6 +262,35 @@ WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
   }
 }
 
+void CountEntry(EntryCounts& counts, const WalkedRecord& record) {
+  if (IsDirectoryRecord(record)) {
+    ++counts.directories;
+  } else if (IsLinkRecord(record)) {
+    ++counts.links;
+  } else {
+    ++counts.files;
+  }
+}
+
+uint64_t EntriesOf(const EntryCounts& counts) {
+  return counts.files + counts.directories + counts.links;
+}
+
+void AppendEntryCounts(LineBuffer& line, const EntryCounts& counts) {
+  AppendUnsigned(line, counts.files);
+  AppendChars(line, counts.files == 1 ? " file" : " files");
+  if (counts.directories > 0) {
+    AppendChars(line, ", ");
+    AppendUnsigned(line, counts.directories);
+    AppendChars(line, counts.directories == 1 ? " directory" : " directories");
+  }
+  if (counts.links > 0) {
+    AppendChars(line, ", ");
+    AppendUnsigned(line, counts.links);
+    AppendChars(line, counts.links == 1 ? " link" : " links");
+  }
+}
+
 void FormatTitleLine(const uint8_t (&titleBlock)[TitleBlockSize], LineBuffer& line) {
   const ShortText title = DescrambleText(ParseTitleBlock(titleBlock));
   char escaped[EscapedPerByte * TitleMaxLength + 1];
@@ -165,7 +304,20 @@ const char* ListingHeadingLine() {
 }
 
 void FormatListingLine(const WalkedRecord& record, LineBuffer& line) {
-  const size_t start = line.length;
+  size_t start = line.length;
+  AppendChars(line, KindOf(record));
+  PadToColumn(line, start + KindColumnWidth);
+  AppendChar(line, ' ');
+  const bool hasMode = record.extensionFault == ExtensionFault::None && record.extension.hasMode &&
+                       !IsLinkRecord(record);
+  if (hasMode) {
+    AppendOctal(line, record.extension.mode, ModeColumnWidth);
+  } else {
+    PadToColumn(line, line.length + ModeColumnWidth - 1);
+    AppendChar(line, '-');
+  }
+  AppendChar(line, ' ');
+  start = line.length;
   AppendEscapedName(line, record.name);
   PadToColumn(line, start + NameColumnWidth);
   AppendChar(line, ' ');
@@ -174,9 +326,40 @@ void FormatListingLine(const WalkedRecord& record, LineBuffer& line) {
   AppendUnsigned(line, record.stored, NumberColumnWidth);
   AppendChar(line, ' ');
   AppendHex32(line, record.header.crc);
+  AppendListingTail(record, line);
 }
 
 bool DescribeRecordFault(const WalkedRecord& record, LineBuffer& line) {
+  constexpr char Skips[] = ": the installer skips this record";
+  switch (record.refusal) {
+    case RecordRefusal::UnknownBits:
+      AppendChars(line, "unknown extension bits");
+      AppendChars(line, Skips);
+      return true;
+    case RecordRefusal::BrokenArea:
+      AppendChars(line, "a broken extension area");
+      AppendChars(line, Skips);
+      return true;
+    case RecordRefusal::BelowLink:
+      AppendChars(line, "lies at or below the link ");
+      AppendEscapedName(line, record.refusalName);
+      AppendChars(line, Skips);
+      return true;
+    case RecordRefusal::OutOfOrder:
+      AppendChars(line, "after a link, out of record order");
+      AppendChars(line, Skips);
+      return true;
+    case RecordRefusal::LeavingLink:
+      AppendChars(line, "the link's target ");
+      AppendEscapedName(line, record.linkTarget);
+      AppendChars(line, " leaves the tree: the installer skips it");
+      return true;
+    case RecordRefusal::DataWithoutFile:
+      AppendChars(line, "a directory or link record with data, which the installer drops");
+      return true;
+    case RecordRefusal::None:
+      break;
+  }
   switch (record.chunkFault) {
     case ChunkFault::LongChunk:
       AppendChars(line, "a chunk length of ");
@@ -234,6 +417,11 @@ void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& lin
       break;
     case WalkFault::CutChunks:
       AppendChars(line, "the chunks are cut off (no terminator)");
+      break;
+    case WalkFault::BrokenArea:
+      AppendChars(line, "the extension area is cut off or over ");
+      AppendUnsigned(line, ExtensionAreaMax);
+      AppendChars(line, " bytes");
       break;
     case WalkFault::ReadError:
       AppendChars(line, "a read failed with I/O result ");

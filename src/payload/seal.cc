@@ -75,7 +75,7 @@ PayloadDamage ReadSeal(const uint8_t (&block)[TitleBlockSize], Seal* seal, bool*
   }
   // A flag that changes how the records are read comes with a new version;
   // flags of this version only announce extras a reader may pass over.
-  if (seal->version != SealVersion) {
+  if (seal->version < SealOldestVersion || seal->version > SealVersion) {
     return Damage(DamageKind::UnknownVersion, seal->version, SealVersion);
   }
   return Damage(DamageKind::None);
@@ -125,7 +125,9 @@ int DescribeDamage(const PayloadDamage& damage, char (&out)[DamageTextMax]) {
     case DamageKind::UnknownVersion:
       Append(line, "seal version ");
       AppendDecimal(line, damage.present);
-      Append(line, ", this program reads version ");
+      Append(line, ", this program reads versions ");
+      AppendDecimal(line, SealOldestVersion);
+      Append(line, " to ");
       AppendDecimal(line, damage.expected);
       break;
     case DamageKind::WrongLength:

@@ -19,7 +19,11 @@
 constexpr int SealOffset = 64;
 constexpr int SealedTitleMaxLength = SealOffset - 1;  // 63
 constexpr uint8_t SealMarker[4] = {'Z', 'S', 'E', 'L'};
-constexpr uint8_t SealVersion = 1;
+// Version 2: the records may be extended records (record_extension.h), which
+// a reader of version 1 would misread. Version 1: design records only; still
+// read, as they read the same.
+constexpr uint8_t SealVersion = 2;
+constexpr uint8_t SealOldestVersion = 1;
 constexpr uint64_t SealLengthMax = (uint64_t{1} << 48) - 1;
 constexpr int SealSize = 16;
 static_assert(SealOffset + SealSize == TitleBlockSize);
@@ -56,7 +60,7 @@ PayloadDamage CutTitleBlockDamage(int bytesRead);
 // or a title of more than SealedTitleMaxLength bytes from another packer. A
 // damage when the block itself shows it: no marker but bytes that are not
 // zero where the seal goes, a title running into the seal, a version this
-// program does not know.
+// program does not know (outside SealOldestVersion to SealVersion).
 PayloadDamage ReadSeal(const uint8_t (&block)[TitleBlockSize], Seal* seal, bool* sealed);
 // Writes the seal's 16 bytes; the title in front of them is left as it is.
 void PutSeal(const Seal& seal, uint8_t (&block)[TitleBlockSize]);

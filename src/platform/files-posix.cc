@@ -337,3 +337,70 @@ void CreateDir(const ShortText& path) {
 ShortText ProgramPath() {
   return TextOf("/proc/self/exe");
 }
+
+namespace {
+
+mode_t CreationMask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+mode_t StoredMode(uint16_t mode) {
+  return static_cast<mode_t>(mode & 0777) & ~CreationMask();
+}
+
+}  // namespace
+
+void SetFileMode(DosFile& file, uint16_t mode) {
+  if (!CheckOpen(file)) return;
+  if (fchmod(file.handle, StoredMode(mode)) != 0) FailWithErrno(nullptr);
+}
+
+void SetDirectoryMode(const ShortText& path, uint16_t mode) {
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return;
+  const int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FailWithErrno(hostPath);
+  if (fchmod(fd, StoredMode(mode)) != 0) FailWithErrno(nullptr);
+  close(fd);
+}
+
+void CreateSymbolicLink(const ShortText& path, const ShortText& target) {
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return;
+  char hostTarget[ShortTextMax + 1];
+  for (int i = 0; i < target.length; ++i) {
+    hostTarget[i] = target.chars[i] == '\\' ? '/' : static_cast<char>(target.chars[i]);
+  }
+  hostTarget[target.length] = '\0';
+  struct stat st;
+  if (lstat(hostPath, &st) == 0 && S_ISDIR(st.st_mode)) return RefuseDirectory();
+  int directoryLength = static_cast<int>(strnlen(hostPath, HostPathMax));
+  while (directoryLength > 0 && hostPath[directoryLength - 1] != '/') --directoryLength;
+  // Made under a staged file's fresh name, so that the signal handlers and
+  // every ending remove it if the rename does not come.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  bool made = false;
+  errno = EEXIST;
+  for (int i = 0; i < StagedNameTries && !made && errno == EEXIST; ++i) {
+    if (!BuildTemporaryName(hostPath, directoryLength)) {
+      errno = ENAMETOOLONG;
+      break;
+    }
+    made = symlink(hostTarget, staged.temporary) == 0;
+  }
+  const int error = errno;
+  if (made) stagedOpen = 1;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  if (!made) return FailWithErrno(hostPath);
+  if (rename(staged.temporary, hostPath) != 0) {
+    FailWithErrno(hostPath);
+    RemoveStagedTemporary();
+    return;
+  }
+  stagedOpen = 0;
+}

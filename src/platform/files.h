@@ -44,6 +44,21 @@ void DiscardStagedFile(DosFile& file);
 // signal handlers call it.
 void RemoveStagedTemporary();
 
+// What a stored record adds: permission bits and symbolic links. Modes are
+// the 0777 part, less the process's umask: set-user-ID, set-group-ID and
+// sticky are never set.
+//
+// The mode of an open file (a staged one, before it is committed).
+void SetFileMode(DosFile& file, uint16_t mode);
+// The mode of a directory that is one itself: one reached through a link
+// standing at path is left as it is (code 3), and so is anything else.
+void SetDirectoryMode(const ShortText& path, uint16_t mode);
+// A symbolic link at path holding target, its backslashes made slashes. It
+// is made under a fresh name beside path, as a staged file is, and renamed
+// over whatever file or link stands there, never written through it; a
+// directory there is refused (code 5).
+void CreateSymbolicLink(const ShortText& path, const ShortText& target);
+
 // The host's errno behind the last failing file operation (or a full disk),
 // for diagnostics; 0 before any.
 int LastHostError();

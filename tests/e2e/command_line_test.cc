@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 namespace {
 
+constexpr size_t npos = std::string::npos;
 constexpr int RunTimeoutMs = 20000;
 
 struct StoredFile {
@@ -67,14 +69,26 @@ class CommandLineTest : public TempDirTest {
     }
   }
 
-  // A copy of the installer with one byte changed, or cut short.
-  std::string Damaged(size_t fromEnd, bool cut) {
+  // A copy of the installer with a byte inside \SUB\DATA.BIN's first chunk
+  // changed, or cut short there.
+  std::string Damaged(bool cut) {
     std::string bytes = ReadWholeFile(installer);
+    // Its offset: the stub, the title block and the records listed before.
+    const ProgramResult list = RunProgram({ZERITH_PACK_PATH, "--list", installer});
+    size_t at = ReadWholeFile(ZERITH_STUB_PATH).size() + TitleBlockSize;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line) && line.find("\\SUB\\DATA.BIN") == npos;) {
+      std::istringstream fields(line);
+      std::string kind, mode, name, size, stored;
+      if (fields >> kind >> mode >> name >> size >> stored && kind == "file")
+        at += std::stoul(stored);
+    }
+    at += RecordHeaderSize + ChunkLengthSize + 1000;
     const std::string path = PathOf(cut ? "cut" : "flipped");
     if (cut) {
-      bytes.resize(bytes.size() - fromEnd);
+      bytes.resize(at);
     } else {
-      bytes[bytes.size() - fromEnd] ^= 0x5A;
+      bytes[at] ^= 0x5A;
     }
     EXPECT_TRUE(WriteWholeFile(path, bytes));
     EXPECT_EQ(0, chmod(path.c_str(), 0755));
@@ -112,12 +126,57 @@ TEST_F(CommandLineTest, TargetInstallsIntoNewRelativeAndExistingDirectories) {
     // Not a terminal: one line per file, in the payload's order, then the
     // summary.
     const std::string shown = c.given.back() == '/' ? c.given : c.given + "/";
+    // A directory's record comes after what it holds.
     EXPECT_EQ(shown + "EMPTY.DAT\n" + shown + "README.TXT\n" + shown + "SUB/DATA.BIN\n" + shown +
-                  "SUB/DEEP/X.TXT\n" + "CLI Product: 4 files, 40105 bytes installed into " +
-                  c.given + "\n",
+                  "SUB/DEEP/X.TXT\n" + shown + "SUB/DEEP/\n" + shown + "SUB/\n" +
+                  "CLI Product: 4 files, 2 directories, 40105 bytes installed into " + c.given +
+                  "\n",
               result.err);
   }
   EXPECT_EQ("mine", ReadWholeFile(PathOf("existing/KEPT.TXT")));
+}
+
+TEST_F(CommandLineTest, TargetKeepsPermissionsLinksAndEmptyDirectories) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("unix/bin/run.sh"), "#!/bin/sh\n"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("unix/secret"), "s"));
+  ASSERT_EQ(0, chmod(PathOf("unix/bin/run.sh").c_str(), 0755));
+  ASSERT_EQ(0, chmod(PathOf("unix/secret").c_str(), 0600));
+  ASSERT_EQ(0, mkdir(PathOf("unix/empty").c_str(), 0700));
+  ASSERT_EQ(0, symlink("bin/run.sh", PathOf("unix/run").c_str()));
+  const std::string unix = PathOf("unix.run");
+  const ProgramResult packed = RunProgram({ZERITH_PACK_PATH, "-o", unix, PathOf("unix")});
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+
+  const ProgramResult result = Run({"--target", "out"}, unix);
+  EXPECT_EQ(0, result.exitCode) << DescribeResult(result);
+  EXPECT_NE(npos, result.err.find("out/run -> bin/run.sh\n")) << result.err;
+  EXPECT_NE(npos, result.err.find("out/empty/\n")) << result.err;
+  EXPECT_NE(npos, result.err.find(": 2 files, 2 directories, 1 link, ")) << result.err;
+  EXPECT_EQ((std::vector<std::string>{"bin/", "bin/run.sh", "empty/", "run", "secret"}),
+            ListTree(PathOf("work/out")));
+  const struct {
+    const char* path;
+    mode_t mode;
+  } modes[] = {{"bin/run.sh", 0755}, {"secret", 0600}, {"empty", 0700}};
+  for (const auto& m : modes) {
+    struct stat st;
+    ASSERT_EQ(0, lstat(PathOf(std::string("work/out/") + m.path).c_str(), &st)) << m.path;
+    EXPECT_EQ(m.mode, st.st_mode & 07777) << m.path;
+  }
+  char target[64] = {};
+  ASSERT_GT(readlink(PathOf("work/out/run").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ("bin/run.sh", target);
+
+  // The listing shows the same kinds, modes and target as zerith-pack's.
+  const ProgramResult list = Run({"--list"}, unix);
+  EXPECT_EQ(0, list.exitCode) << DescribeResult(list);
+  EXPECT_EQ(RunProgram({ZERITH_PACK_PATH, "--list", unix}).out, list.out);
+  EXPECT_NE(npos, list.out.find("\nlink    - \\run ")) << list.out;
+  EXPECT_NE(npos, list.out.find(" -> bin\\run.sh\n")) << list.out;
+  EXPECT_NE(npos, list.out.find("\nfile 0600 \\secret ")) << list.out;
+  const ProgramResult check = Run({"--check"}, unix);
+  EXPECT_EQ(0, check.exitCode) << DescribeResult(check);
+  EXPECT_NE(npos, check.out.find("\n2 files, 2 directories, 1 link ok\n")) << check.out;
 }
 
 TEST_F(CommandLineTest, TargetNeverReadsInputAndNeedsNoTerminal) {
@@ -161,12 +220,12 @@ TEST_F(CommandLineTest, TargetOnATerminalUpdatesOneLineInPlace) {
       EXPECT_LT(update.size(), static_cast<size_t>(columns)) << update;
     }
     if (columns == 80) {
-      EXPECT_EQ(0u, t.find("\r  0%  0/4 files  0/39 KiB")) << t;
-      EXPECT_NE(std::string::npos, t.find("\r100%  4/4 files  39/39 KiB")) << t;
+      EXPECT_EQ(0u, t.find("\r  0%  0/6 entries  0/39 KiB")) << t;
+      EXPECT_NE(std::string::npos, t.find("\r100%  6/6 entries  39/39 KiB")) << t;
     } else {
-      EXPECT_NE(std::string::npos, t.find("\r100%  4/4 files  39/39 \r\n")) << t;
+      EXPECT_NE(std::string::npos, t.find("\r100%  6/6 entries  39/3\r\n")) << t;
     }
-    EXPECT_EQ("CLI Product: 4 files, 40105 bytes installed into " + target + "\r\n",
+    EXPECT_EQ("CLI Product: 4 files, 2 directories, 40105 bytes installed into " + target + "\r\n",
               t.substr(end + 2));
   }
 }
@@ -211,7 +270,7 @@ TEST_F(CommandLineTest, TargetNamesADamagedFileAndEndsWithTwo) {
   EXPECT_EQ(2, result.exitCode) << DescribeResult(result);
   EXPECT_EQ(
       "handmade: out/BAD.BIN: CRC ERROR! BROKEN ARGIVE\n"
-      "handmade: install incomplete: 1 of 2 files damaged or skipped\n",
+      "handmade: install incomplete: 1 of 2 entries damaged or skipped\n",
       result.err);
   // Written as it came, as the screens' run leaves it.
   EXPECT_EQ(data, ReadWholeFile(PathOf("work/out/BAD.BIN")));
@@ -222,7 +281,7 @@ TEST_F(CommandLineTest, TargetNamesADamagedFileAndEndsWithTwo) {
   EXPECT_NE(std::string::npos, check.out.find("\n\\BAD.BIN ")) << check.out;
   EXPECT_NE(std::string::npos, check.out.find(" CRC mismatch: stored ")) << check.out;
   EXPECT_EQ(std::string::npos, check.out.find("GOOD")) << check.out;
-  EXPECT_EQ("handmade: damaged installer: 1 of 2 files damaged\n", check.err);
+  EXPECT_EQ("handmade: damaged installer: 1 of 2 entries damaged\n", check.err);
 }
 
 TEST_F(CommandLineTest, TargetStoppedByAFullDiskLeavesNoPartialFile) {
@@ -248,8 +307,8 @@ TEST_F(CommandLineTest, ListShowsWhatZerithPackLists) {
   const ProgramResult pack = RunProgram({ZERITH_PACK_PATH, "--list", installer});
   ASSERT_EQ(0, pack.exitCode) << DescribeResult(pack);
   EXPECT_EQ(pack.out, list.out);
-  EXPECT_EQ(0u, list.out.find("title: CLI Product\nname ")) << list.out;
-  EXPECT_NE(std::string::npos, list.out.find("\\SUB\\DEEP\\X.TXT ")) << list.out;
+  EXPECT_EQ(0u, list.out.find("title: CLI Product\nkind mode name ")) << list.out;
+  EXPECT_NE(std::string::npos, list.out.find("\ndir  0755 \\SUB\\DEEP ")) << list.out;
   EXPECT_TRUE(ListTree(PathOf("work")).empty());
 }
 
@@ -258,14 +317,14 @@ TEST_F(CommandLineTest, CheckTellsGoodFromFlippedAndCutAndWritesNothing) {
   EXPECT_EQ(0, good.exitCode) << DescribeResult(good);
   EXPECT_EQ("", good.err);
   EXPECT_EQ(0u, good.out.find("seal: ok, ")) << good.out;
-  EXPECT_NE(std::string::npos, good.out.find("\ntitle: CLI Product\n4 files ok\n")) << good.out;
+  EXPECT_NE(std::string::npos, good.out.find("\ntitle: CLI Product\n4 files, 2 directories ok\n"))
+      << good.out;
   const ProgramResult quiet = Run({"--check", "--quiet"});
   EXPECT_EQ(0, quiet.exitCode) << DescribeResult(quiet);
   EXPECT_EQ("", quiet.out + quiet.err);
 
-  // The last record is \SUB\DEEP\X.TXT: a byte of its chunk, then its end.
-  const std::string flipped = Damaged(6, false);
-  const std::string cut = Damaged(5, true);
+  const std::string flipped = Damaged(false);
+  const std::string cut = Damaged(true);
   const std::vector<std::string> everything = ListTree(temp.path);
   for (const std::string& damaged : {flipped, cut}) {
     SCOPED_TRACE(damaged);
@@ -277,9 +336,11 @@ TEST_F(CommandLineTest, CheckTellsGoodFromFlippedAndCutAndWritesNothing) {
       EXPECT_EQ(2, result.exitCode) << DescribeResult(result);
       // The seal's damage and the damaged record, whatever else is printed.
       EXPECT_NE(std::string::npos, result.out.find("seal: the payload")) << result.out;
-      EXPECT_NE(std::string::npos, result.out.find("\\SUB\\DEEP\\X.TXT   ")) << result.out;
+      EXPECT_NE(std::string::npos, result.out.find("\\SUB\\DATA.BIN   ")) << result.out;
       EXPECT_EQ(std::string::npos, result.out.find("README")) << result.out;
-      EXPECT_NE(std::string::npos, result.err.find("damaged installer: 1 of 4 files damaged\n"))
+      // A cut one ends with the record it cuts.
+      const std::string counted = damaged == cut ? "1 of 3 entries" : "1 of 6 entries";
+      EXPECT_NE(std::string::npos, result.err.find("damaged installer: " + counted + " damaged\n"))
           << result.err;
     }
     EXPECT_EQ(before, ReadWholeFile(damaged));

@@ -215,7 +215,8 @@ TEST_P(ExistingDestinationTest, ExtractsWithOneBackslashAdded) {
   EXPECT_EQ("100", TextAt(p, 44, 11, 3));
   EXPECT_EQ(112, CellAt(p, 72, 11).attribute);
   EXPECT_EQ("100%", TextAt(p, 75, 11, 4));
-  ExpectLastLine(14, " All Done!  <so>  Press a key to continue", 14);  // after three files
+  // After three files and their two directories.
+  ExpectLastLine(16, " All Done!  <so>  Press a key to continue", 14);
   ExpectClosingScreen("All Done!", 0);
   ExpectFilesIn("dest");
 }
@@ -333,8 +334,9 @@ TEST_F(InstallerTest, ADamagedFileEndsWithErrorsInLightRedAndExitCode2) {
       << DumpScreen(p);
   EXPECT_EQ("CRC ERROR! BROKEN", TextAt(p, 63, 11, 17)) << DumpScreen(p);
   EXPECT_EQ(12, CellAt(p, 63, 11).fg);
-  // Three status lines and the message's wrapped end above it.
-  ExpectLastLine(15, " Done with errors!  Press a key to continue", 12);
+  // Five status lines (three files, two directories) and the message's
+  // wrapped end above it.
+  ExpectLastLine(17, " Done with errors!  Press a key to continue", 12);
   EXPECT_FALSE(ScreenContains(p, "All Done!"));
   SendKeys(p, " ");
   ExpectClosingScreen("Install incomplete: 1 damaged or skipped", 2);
@@ -348,8 +350,9 @@ TEST_F(InstallerTest, ASkippedNameEndsWithErrorsAndWritesNothingOutside) {
   TypeDestination(DosPath(temp.path) + "\\dest");
   ASSERT_TRUE(WaitForText(p, " Done with errors!  Press a key to continue", RunTimeoutMs))
       << DumpScreen(p);
-  EXPECT_EQ("UNSAFE NAME! FILE", TextAt(p, 63, 14, 17)) << DumpScreen(p);
-  ExpectLastLine(16, " Done with errors!  Press a key to continue", 12);
+  // After three files and their two directories.
+  EXPECT_EQ("UNSAFE NAME! FILE", TextAt(p, 63, 16, 17)) << DumpScreen(p);
+  ExpectLastLine(18, " Done with errors!  Press a key to continue", 12);
   SendKeys(p, " ");
   ExpectClosingScreen("Install incomplete: 1 damaged or skipped", 2);
   ExpectFilesIn("dest");

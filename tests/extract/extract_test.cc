@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "extract/run_files.h"
 #include "payload/format.h"
+#include "payload/record_extension.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -692,6 +694,338 @@ TEST_F(ExtractTest, WhatStandsWhereADirectoryGoes) {
     ASSERT_EQ(0, unlink(PathOf("dest/A").c_str()));
     ASSERT_EQ(0, unlink(PathOf("dest/NEXT.TXT").c_str()));
   }
+}
+
+// ---- Extended records ----------------------------------------------------------
+
+std::string TextField(const std::string& text) {
+  const ShortText scrambled = ScrambleText(
+      TextOfBytes(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())));
+  return std::string(1, static_cast<char>(scrambled.length)) +
+         std::string(reinterpret_cast<const char*>(scrambled.chars), scrambled.length);
+}
+
+std::string ModeField(uint16_t mode) {
+  return Le16(mode);
+}
+
+// A header whose `reserved` holds bits, then the extension area's length and
+// fields as given.
+std::string ExtendedHeaderOf(const std::string& name, uint32_t bits, const std::string& fields,
+                             uint32_t crc = 0, int32_t size = 0) {
+  std::string header = HeaderOf(name, crc, size);
+  uint8_t reserved[4];
+  WriteLe32(reserved, bits);
+  header.replace(57, 4, reinterpret_cast<const char*>(reserved), 4);
+  return header + Le16(static_cast<uint16_t>(fields.size())) + fields;
+}
+
+std::string FileRecordOf(const std::string& name, uint16_t mode, const std::string& data) {
+  std::string record = ExtendedHeaderOf(name, ModeBit, ModeField(mode), CrcOf(data),
+                                        static_cast<int32_t>(data.size()));
+  if (!data.empty()) record += DataChunk(data);
+  return record + EndMark;
+}
+
+std::string DirectoryRecordOf(const std::string& name, uint16_t mode) {
+  return ExtendedHeaderOf(name, ModeBit | DirectoryBit, ModeField(mode)) + EndMark;
+}
+
+std::string LinkRecordOf(const std::string& name, const std::string& target) {
+  return ExtendedHeaderOf(name, LinkBit, TextField(target)) + EndMark;
+}
+
+// A name in the long-name field, the header's own left empty.
+std::string LongFileRecordOf(const std::string& name, const std::string& data) {
+  return ExtendedHeaderOf("", LongNameBit, TextField(name), CrcOf(data),
+                          static_cast<int32_t>(data.size())) +
+         DataChunk(data) + EndMark;
+}
+
+// The record message that wrapped from the status line on `row` onto the next.
+std::string RecordMessageAt(int row) {
+  std::string message = Chars(row, 63, 79) + Chars(row + 1, 14, 30);
+  while (!message.empty() && message.back() == ' ') message.pop_back();
+  return message;
+}
+
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : saved(umask(mask)) {}
+  ~UmaskScope() { umask(saved); }
+
+ private:
+  mode_t saved;
+};
+
+// A tree of everything the packer stores, packed, extracted and extracted
+// again over itself: the same kinds, permissions (less the umask), link
+// targets and bytes; the links the packer left out are the only difference.
+TEST_F(ExtractTest, RealTreeSurvivesTheRoundTripWithPermissionsLinksAndDirectories) {
+  const UmaskScope mask(022);
+  const std::string name41 = "\\" + std::string(34, 'D') + "\\" + "F.TXT";
+  const std::string name195 = "\\" + std::string(100, 'L') + "\\" + std::string(93, 'N');
+  ASSERT_EQ(41u, name41.size());
+  ASSERT_EQ(size_t{StoredNameMaxLength}, name195.size());
+  const struct {
+    std::string path;
+    std::string data;
+    mode_t mode;
+  } files[] = {
+      {"bin/run.sh", "#!/bin/sh\necho ran\n", 0755},
+      {"etc/readonly.conf", "key = value\n", 0444},
+      {"private/key", DataOf(3000, 7), 0600},
+      {"shared.txt", "group writable, cut by the umask\n", 0666},
+      {"lib/libfoo.so.1", DataOf(20000, 8), 0644},
+      {name41.substr(1), "forty-one", 0644},
+      {name195.substr(1), "one hundred and ninety-five", 0640},
+  };
+  for (const auto& f : files) {
+    std::string path = f.path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    ASSERT_TRUE(WriteWholeFile(PathOf("tree/" + path), f.data));
+    ASSERT_EQ(0, chmod(PathOf("tree/" + path).c_str(), f.mode));
+  }
+  ASSERT_EQ(0, mkdir(PathOf("tree/empty").c_str(), 0750));
+  ASSERT_EQ(0, chmod(PathOf("tree/private").c_str(), 0700));
+  ASSERT_EQ(0, chmod(PathOf("tree/etc").c_str(), 0555));
+  const std::pair<const char*, const char*> links[] = {
+      {"lib/libfoo.so", "libfoo.so.1"}, {"lib/bin", "../bin"},
+      {"dangling", "lib/missing.so"},   {"lib/self", "."},
+      {"outside", "../../elsewhere"},   {"absolute", "/etc/passwd"},
+  };
+  for (const auto& l : links)
+    ASSERT_EQ(0, symlink(l.second, PathOf(std::string("tree/") + l.first).c_str()));
+
+  const std::string command = std::string(ZERITH_PACK_PATH) + " --stub " + ZERITH_STUB_PATH +
+                              " -o " + PathOf("setup") + " " + PathOf("tree") + " 2>" +
+                              PathOf("pack.err");
+  ASSERT_EQ(0, std::system(command.c_str()));
+  const std::string packMessages = ReadWholeFile(PathOf("pack.err"));
+  EXPECT_NE(std::string::npos, packMessages.find("tree/outside: symbolic link")) << packMessages;
+  EXPECT_NE(std::string::npos, packMessages.find("tree/absolute: symbolic link")) << packMessages;
+  const std::string installer = ReadWholeFile(PathOf("setup"));
+  const size_t stubSize = std::filesystem::file_size(ZERITH_STUB_PATH);
+
+  std::vector<std::string> expected;
+  for (const std::string& line : ListTreeWithModes(PathOf("tree"))) {
+    if (line.find(" outside -> ") != std::string::npos) continue;
+    if (line.find(" absolute -> ") != std::string::npos) continue;
+    expected.push_back(line.rfind("666 f ", 0) == 0 ? "644" + line.substr(3) : line);
+  }
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ClearScreen();
+    EXPECT_EQ(-1, Extract(installer.substr(stubSize + TitleBlockSize)));
+    EXPECT_EQ(expected, ListTreeWithModes(PathOf("dest")));
+    for (const auto& f : files) {
+      std::string path = f.path;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      EXPECT_EQ(f.data, Extracted(path)) << path;
+    }
+    for (int row = 11; row <= 18; ++row)
+      EXPECT_EQ(std::string::npos, Chars(row, 14, 79).find('!')) << row;
+  }
+  EXPECT_EQ("libfoo.so.1", std::filesystem::read_symlink(PathOf("dest/lib/libfoo.so")).string());
+  EXPECT_EQ(DataOf(20000, 8), Extracted("lib/libfoo.so"));
+  EXPECT_EQ("#!/bin/sh\necho ran\n", Extracted("lib/bin/run.sh"));
+}
+
+// Directories and links on the status line: the path as for a file, <DIR>
+// or <LINK> where the size goes, the full bar, all in the same colours.
+TEST_F(ExtractTest, StatusLinesOfDirectoriesAndLinks) {
+  EXPECT_EQ(-1, Extract(DirectoryRecordOf("\\DOCS", 0755) + LinkRecordOf("\\LATEST", "DOCS") +
+                        FileRecordOf("\\README", 0644, "1234567")));
+  EXPECT_EQ(" " + TailOf("\\DOCS") + "<DIR>" + std::string(4, ' '), Chars(11, 14, 52));
+  EXPECT_EQ(" " + TailOf("\\LATEST") + "<LINK>" + std::string(3, ' '), Chars(12, 14, 52));
+  EXPECT_EQ(" " + TailOf("\\README") + "7" + std::string(8, ' '), Chars(13, 14, 52));
+  for (int row = 11; row <= 13; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(AllAttributes(row, 14, 52, 7));
+    EXPECT_TRUE(ShowsFullBar(row));
+  }
+  EXPECT_EQ(4, CursorRow());
+  EXPECT_EQ((std::vector<std::string>{"755 d DOCS", "777 l LATEST -> DOCS", "644 f README"}),
+            ListTreeWithModes(PathOf("dest")));
+}
+
+TEST_F(ExtractTest, ModesLoseTheUmaskAndNeverCarrySpecialBits) {
+  const UmaskScope mask(027);
+  EXPECT_EQ(-1, Extract(FileRecordOf("\\SUID", 04755, "x") + FileRecordOf("\\STICKY", 01777, "y") +
+                        FileRecordOf("\\OPEN", 0666, "z") + RecordOf("\\PLAIN", "design") +
+                        DirectoryRecordOf("\\SGID", 02775) +
+                        ExtendedHeaderOf("\\BARE", DirectoryBit, "") + EndMark));
+  EXPECT_EQ((std::vector<std::string>{"750 d BARE", "640 f OPEN", "640 f PLAIN", "750 d SGID",
+                                      "750 f STICKY", "750 f SUID"}),
+            ListTreeWithModes(PathOf("dest")));
+}
+
+// An empty directory of the payload, one that stands there already, and
+// one whose files come first, in the order zerith-pack writes.
+TEST_F(ExtractTest, DirectoryRecordsMakeAndSetTheirDirectories) {
+  ASSERT_EQ(0, mkdir(PathOf("dest/OLD").c_str(), 0777));
+  EXPECT_EQ(-1,
+            Extract(DirectoryRecordOf("\\A\\B\\EMPTY", 0700) + DirectoryRecordOf("\\OLD", 0711) +
+                    FileRecordOf("\\RO\\F.TXT", 0444, "inside") + DirectoryRecordOf("\\RO", 0555) +
+                    DirectoryRecordOf("\\", 0700)));
+  EXPECT_EQ((std::vector<std::string>{"755 d A", "755 d A/B", "700 d A/B/EMPTY", "711 d OLD",
+                                      "555 d RO", "444 f RO/F.TXT"}),
+            ListTreeWithModes(PathOf("dest")));
+  struct stat info;
+  ASSERT_EQ(0, stat(PathOf("dest").c_str(), &info));
+  EXPECT_EQ(0777u & ~0022u, info.st_mode & 0777);  // the destination itself stays
+}
+
+TEST_F(ExtractTest, LongNamesFitBehindTheDestinationOrAreSkipped) {
+  // Components of at most 100 bytes, as any host takes them.
+  auto NameOfLength = [](size_t length) {
+    std::string name;
+    while (name.size() < length)
+      name += "\\" + std::string(std::min<size_t>(100, length - name.size() - 1), 'n');
+    return name;
+  };
+  const std::string fits = NameOfLength(ShortTextMax - Destination().size() + 1);
+  const std::string over = NameOfLength(fits.size() + 1);
+  ASSERT_EQ(size_t{ShortTextMax}, TargetOf(fits).size());
+  EXPECT_EQ(-1, Extract(LongFileRecordOf(fits, "fits") + LongFileRecordOf(over, "never") +
+                        LongFileRecordOf("\\SHORT", "a short name in the long field")));
+  std::string fitsPath = fits.substr(1);
+  std::replace(fitsPath.begin(), fitsPath.end(), '\\', '/');
+  EXPECT_EQ("fits", Extracted(fitsPath));
+  EXPECT_EQ("a short name in the long field", Extracted("SHORT"));
+  EXPECT_EQ(std::string::npos, Chars(11, 14, 79).find('!'));
+  // The status line shows the end of what the path would be.
+  EXPECT_EQ(TargetOf(over).substr(TargetOf(over).size() - 29), Chars(12, 15, 43));
+  EXPECT_EQ("NAME TOO LONG! FILE SKIPPED", RecordMessageAt(12));
+  EXPECT_TRUE(AllAttributes(12, 63, 79, 12));
+  EXPECT_TRUE(ShowsFullBar(13));
+  const std::vector<std::string> made = ListTreeWithModes(PathOf("dest"));
+  EXPECT_EQ(2, std::count_if(made.begin(), made.end(), [](const std::string& line) {
+              return line.find(" f ") != std::string::npos;
+            }));
+}
+
+// Links whose target would lead out of the destination, or be read through
+// another link, are skipped; the extraction goes on.
+TEST_F(ExtractTest, LinksLeavingTheDestinationAreSkipped) {
+  const struct {
+    const char* name;
+    std::string target;
+  } cases[] = {
+      {"\\L", ".."},
+      {"\\A\\L", "..\\..\\ESCAPE"},
+      {"\\A\\L", "../../ESCAPE"},
+      {"\\L", "\\ESCAPE"},
+      {"\\L", "/tmp"},
+      {"\\A\\L", "B\\..\\..\\.."},
+      {"\\A\\L", "B\\..\\C"},
+      {"\\L", std::string("OK\0..", 5)},
+      {"\\", "X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " -> " + c.target);
+    ClearScreen();
+    EXPECT_EQ(-1, Extract(LinkRecordOf(c.name, c.target) + RecordOf("\\NEXT", "next")));
+    EXPECT_EQ("UNSAFE LINK! LINK SKIPPED", RecordMessageAt(11));
+    EXPECT_TRUE(AllAttributes(11, 63, 79, 12));
+    EXPECT_TRUE(ShowsFullBar(12));
+    EXPECT_EQ((std::vector<std::string>{"NEXT"}), ListTree(PathOf("dest")));
+    ASSERT_EQ(0, unlink(PathOf("dest/NEXT").c_str()));
+  }
+  // Climbing to the destination itself is inside.
+  EXPECT_EQ(-1, Extract(LinkRecordOf("\\A\\B\\C", "D\\E") + LinkRecordOf("\\A\\B\\TOP", "..\\..")));
+  EXPECT_EQ("../..", std::filesystem::read_symlink(PathOf("dest/A/B/TOP")).string());
+  EXPECT_EQ("D/E", std::filesystem::read_symlink(PathOf("dest/A/B/C")).string());
+}
+
+// Nothing is created through a link the installer made: a record at or
+// below it, or any record out of order after it, is skipped.
+TEST_F(ExtractTest, NothingIsMadeThroughALinkTheInstallerMade) {
+  const std::string link = LinkRecordOf("\\L", "SUB");
+  const struct {
+    const char* what;
+    std::string record;
+    const char* message;
+  } cases[] = {
+      {"a file below it", RecordOf("\\L\\EVIL", "evil"), "LINK IN PATH! FILE SKIPPED"},
+      {"a file below it with a slash", RecordOf("\\L/EVIL", "evil"), "LINK IN PATH! FILE SKIPPED"},
+      {"a file through a dot", RecordOf("\\.\\L\\\\EVIL", "evil"), "LINK IN PATH! FILE SKIPPED"},
+      {"a directory of its name", DirectoryRecordOf("\\L", 0700), "LINK IN PATH! FILE SKIPPED"},
+      {"a link below it", LinkRecordOf("\\L\\M", "X"), "LINK IN PATH! FILE SKIPPED"},
+      {"the same link again", LinkRecordOf("\\L", "OTHER"), "LINK IN PATH! FILE SKIPPED"},
+      {"a file before it in order", RecordOf("\\A", "early"), "OUT OF ORDER! FILE SKIPPED"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearScreen();
+    ASSERT_EQ(0, mkdir(PathOf("dest/SUB").c_str(), 0777));
+    EXPECT_EQ(-1, Extract(link + c.record + RecordOf("\\Z", "after")));
+    EXPECT_EQ(c.message, RecordMessageAt(12));
+    EXPECT_EQ((std::vector<std::string>{"777 l L -> SUB", "755 d SUB", "644 f Z"}),
+              ListTreeWithModes(PathOf("dest")));
+    ASSERT_EQ(0, std::system(("rm -r " + PathOf("dest") + "/*").c_str()));
+  }
+  // A record below an earlier link than the last.
+  ClearScreen();
+  ASSERT_EQ(0, mkdir(PathOf("dest/SUB").c_str(), 0777));
+  EXPECT_EQ(-1, Extract(link + LinkRecordOf("\\M", "SUB") + RecordOf("\\L\\LATE", "late")));
+  EXPECT_EQ("OUT OF ORDER! FILE SKIPPED", RecordMessageAt(13));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("dest/SUB/LATE")));
+}
+
+// A link replaces a file or link of its name, never writing through it; a
+// directory of its name stays and the link is skipped.
+TEST_F(ExtractTest, LinksReplaceWhatStandsAtTheirName) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("outside.txt"), "untouched"));
+  ASSERT_EQ(0, symlink(PathOf("outside.txt").c_str(), PathOf("dest/OLDLINK").c_str()));
+  ASSERT_TRUE(WriteWholeFile(PathOf("dest/OLDFILE"), "old"));
+  ASSERT_EQ(0, mkdir(PathOf("dest/DIR").c_str(), 0777));
+  EXPECT_EQ(-1, Extract(LinkRecordOf("\\DIR", "X") + LinkRecordOf("\\OLDFILE", "NEW") +
+                        LinkRecordOf("\\OLDLINK", "NEW")));
+  EXPECT_EQ("LINK ERROR! LINK SKIPPED", RecordMessageAt(11));
+  EXPECT_EQ((std::vector<std::string>{"755 d DIR", "777 l OLDFILE -> NEW", "777 l OLDLINK -> NEW"}),
+            ListTreeWithModes(PathOf("dest")));
+  EXPECT_EQ("untouched", ReadWholeFile(PathOf("outside.txt")));
+  EXPECT_EQ((std::vector<std::string>{"dest/", "dest/DIR/", "dest/OLDFILE", "dest/OLDLINK",
+                                      "outside.txt", "payload.bin"}),
+            ListTree(temp.path));
+}
+
+// Records this stub cannot read are skipped, their data dropped, and the
+// extraction goes on; an area beyond its limit or cut off stops the run.
+TEST_F(ExtractTest, UnknownAndBrokenExtendedRecordsAreSkipped) {
+  const std::string data = DataOf(5000, 21);
+  const struct {
+    const char* what;
+    uint32_t bits;
+    std::string fields;
+    const char* message;
+  } cases[] = {
+      {"bit 4", 1u << 4, "", "UNKNOWN RECORD! SKIPPED"},
+      {"bit 31 with a mode", ModeBit | 1u << 31, ModeField(0644), "UNKNOWN RECORD! SKIPPED"},
+      {"a directory and a link", DirectoryBit | LinkBit, TextField("X"), "BROKEN RECORD! SKIPPED"},
+      {"a mode cut short", ModeBit, "\x01", "BROKEN RECORD! SKIPPED"},
+      {"bytes after the fields", ModeBit, ModeField(0644) + "x", "BROKEN RECORD! SKIPPED"},
+      {"an empty target", LinkBit, std::string(1, '\0'), "BROKEN RECORD! SKIPPED"},
+      {"a target past the area", LinkBit, std::string(1, '\x09') + "ABC", "BROKEN RECORD! SKIPPED"},
+      {"an empty long name", LongNameBit, std::string(1, '\0'), "BROKEN RECORD! SKIPPED"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearScreen();
+    const std::string record = ExtendedHeaderOf("\\SKIPPED", c.bits, c.fields, CrcOf(data), 5000) +
+                               DataChunk(data) + EndMark;
+    EXPECT_EQ(-1, Extract(record + RecordOf("\\NEXT", "next")));
+    EXPECT_EQ(" " + TailOf("\\SKIPPED") + "5000", Chars(11, 14, 47));
+    EXPECT_EQ(c.message, RecordMessageAt(11));
+    EXPECT_TRUE(ShowsFullBar(12));
+    EXPECT_EQ((std::vector<std::string>{"NEXT"}), ListTree(PathOf("dest")));
+    ASSERT_EQ(0, unlink(PathOf("dest/NEXT").c_str()));
+  }
+  const std::string header = HeaderOf("\\F", 0, 0).replace(57, 1, "\x01");
+  EXPECT_EQ(BrokenChunkError, Extract(header + Le16(16385) + std::string(16385, 'x') + EndMark));
+  EXPECT_EQ(IoDiskReadError, Extract(header + Le16(2) + "\x01"));
+  EXPECT_EQ(IoDiskReadError, Extract(header + "\x02"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -28,14 +29,26 @@ class PackCli : public TempDirTest {
   ProgramResult Tool(const std::string& option, const std::string& installer) {
     return RunProgram({ZERITH_PACK_PATH, option, installer});
   }
-  // A small tree with a sub-directory, an empty file and a compressible one.
+  // A small tree with a sub-directory, an empty file and a compressible one,
+  // each with its own permissions whatever the umask.
   void MakeTree(const std::string& root) {
     std::string text;
     for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i % 97) + " of the readme\n";
-    ASSERT_TRUE(WriteWholeFile(PathOf(root + "/README.TXT"), text));
-    ASSERT_TRUE(WriteWholeFile(PathOf(root + "/BIN/TOOL.EXE"), std::string(70000, '\x90') + text));
-    ASSERT_TRUE(WriteWholeFile(PathOf(root + "/EMPTY.DAT"), ""));
-    ASSERT_TRUE(WriteWholeFile(PathOf(root + "/a.txt"), "lower case sorts after upper case\n"));
+    const struct {
+      const char* name;
+      std::string bytes;
+      mode_t mode;
+    } files[] = {
+        {"README.TXT", text, 0644},
+        {"BIN/TOOL.EXE", std::string(70000, '\x90') + text, 0755},
+        {"EMPTY.DAT", "", 0600},
+        {"a.txt", "lower case sorts after upper case\n", 0444},
+    };
+    for (const auto& f : files) {
+      ASSERT_TRUE(WriteWholeFile(PathOf(root + "/" + f.name), f.bytes));
+      ASSERT_EQ(0, chmod(PathOf(root + "/" + f.name).c_str(), f.mode));
+    }
+    ASSERT_EQ(0, chmod(PathOf(root + "/BIN").c_str(), 0750));
   }
   // Nothing but `expected` in the temp directory: no half-written installer.
   void ExpectOnlyEntries(const std::vector<std::string>& expected) {
@@ -61,7 +74,7 @@ TEST_F(PackCli, SameTreeGivesTheSameInstallerOnAnyThreadCount) {
   // The payload against the input, the installer with its stub apart.
   const std::string payload = std::to_string(installer.size() - stub.size());
   EXPECT_NE(std::string::npos,
-            one.err.find("4 files, 201414 bytes in, payload " + payload + " bytes ("))
+            one.err.find("4 files, 1 directory, 201414 bytes in, payload " + payload + " bytes ("))
       << one.err;
   EXPECT_NE(std::string::npos, one.err.find("% of the input), installer " +
                                             std::to_string(installer.size()) + " bytes, "))
@@ -76,31 +89,33 @@ TEST_F(PackCli, SameTreeGivesTheSameInstallerOnAnyThreadCount) {
   EXPECT_EQ(8, installer[stub.size()]);
 }
 
-TEST_F(PackCli, ListShowsTitleAndRecordsInByteOrder) {
+TEST_F(PackCli, ListShowsKindsAndPermissionsInRecordOrder) {
   MakeTree("tree");
   ASSERT_EQ(0, Pack({"--title", "Demo 1.0", "-o", PathOf("x.run"), PathOf("tree")}).exitCode);
   const ProgramResult list = Tool("--list", PathOf("x.run"));
   ASSERT_EQ(0, list.exitCode) << DescribeResult(list);
-  const size_t title = list.out.find("title: Demo 1.0\n");
-  const size_t bin = list.out.find("\\BIN\\TOOL.EXE ");
-  const size_t empty = list.out.find("\\EMPTY.DAT ");
-  const size_t readme = list.out.find("\\README.TXT ");
-  const size_t lower = list.out.find("\\a.txt ");
-  ASSERT_NE(std::string::npos, title) << list.out;
-  ASSERT_NE(std::string::npos, lower) << list.out;
-  EXPECT_LT(title, bin);
-  EXPECT_LT(bin, empty);
-  EXPECT_LT(empty, readme);
-  EXPECT_LT(readme, lower);
-  // An empty file: its 61-byte header and the 2-byte terminator, CRC 0.
-  EXPECT_NE(
-      std::string::npos,
-      list.out.find("\\EMPTY.DAT                                          0           63 00000000"))
-      << list.out;
+  // A directory after what it holds; upper case before lower case.
+  const char* const lines[] = {
+      "title: Demo 1.0\n",
+      "\nkind mode name ",
+      "\nfile 0755 \\BIN\\TOOL.EXE ",
+      "\ndir  0750 \\BIN                                                0           67 00000000\n",
+      // Header, extension area of 2 + 2 bytes, terminator; CRC 0.
+      "\nfile 0600 \\EMPTY.DAT                                          0           67 00000000\n",
+      "\nfile 0644 \\README.TXT ",
+      "\nfile 0444 \\a.txt ",
+  };
+  size_t at = 0;
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const size_t found = list.out.find(line, at);
+    ASSERT_NE(std::string::npos, found) << list.out;
+    at = found + 1;
+  }
 
   const ProgramResult verify = Tool("--verify", PathOf("x.run"));
   EXPECT_EQ(0, verify.exitCode) << DescribeResult(verify);
-  EXPECT_NE(std::string::npos, verify.out.find("4 records ok")) << verify.out;
+  EXPECT_NE(std::string::npos, verify.out.find("5 records ok")) << verify.out;
   // The seal covers everything after the title block.
   const size_t payload =
       ReadWholeFile(PathOf("x.run")).size() - ReadWholeFile(ZERITH_STUB_PATH).size() - 80;
@@ -149,10 +164,10 @@ TEST_F(PackCli, VerifyFindsADamagedChunkAndListFindsACutPayload) {
 }
 
 TEST_F(PackCli, RefusesBrokenLimitsAndBadStubsBeforeWriting) {
-  const std::string longName(41 - 1, 'N');  // with the leading backslash: 41
+  const std::string longName(196 - 1, 'N');  // with the leading backslash: 196
   ASSERT_TRUE(WriteWholeFile(PathOf("ok/FILE.TXT"), "fine"));
   ASSERT_TRUE(WriteWholeFile(PathOf("long/" + longName), "x"));
-  ASSERT_TRUE(WriteWholeFile(PathOf("wide/" + std::string(38, 'N') + "\xc3\xa9"), "x"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("wide/" + std::string(193, 'N') + "\xc3\xa9"), "x"));
   ASSERT_TRUE(WriteWholeFile(PathOf("slash/A\\B.TXT"), "x"));
   ASSERT_TRUE(WriteWholeFile(PathOf("newline/A\nB.TXT"), "x"));
   ASSERT_TRUE(WriteWholeFile(PathOf("escape/SUB\x1b[2J/C.TXT"), "x"));
@@ -170,8 +185,8 @@ TEST_F(PackCli, RefusesBrokenLimitsAndBadStubsBeforeWriting) {
       {"title of 64, leaving no room for the seal",
        {"--title", std::string(64, 'T'), "ok"},
        "the title is 64 characters, the limit is 63"},
-      {"name of 41 bytes", {"long"}, "is 41 bytes, the limit is 40"},
-      {"name of 40 characters in 41 bytes", {"wide"}, "is 41 bytes, the limit is 40"},
+      {"name of 196 bytes", {"long"}, "is 196 bytes, the limit is 195"},
+      {"name of 195 characters in 196 bytes", {"wide"}, "is 196 bytes, the limit is 195"},
       {"backslash in a name", {"slash"}, "A\\B.TXT: a name holding a backslash"},
       {"newline in a name",
        {"newline"},
@@ -272,12 +287,15 @@ TEST_F(PackCli, ListAndVerifyShowControlBytesEscaped) {
   ASSERT_EQ(0, list.exitCode) << DescribeResult(list);
   const ProgramResult verify = Tool("--verify", PathOf("hostile.run"));
   ASSERT_EQ(0, verify.exitCode) << DescribeResult(verify);
+  // A listing line starts with the kind and the mode, which design records
+  // do not have.
   for (const ProgramResult* result : {&list, &verify}) {
     const std::string& out = result->out;
+    const std::string start = result == &list ? "\nfile    - " : "\n";
     EXPECT_NE(std::string::npos, out.find("title: \\x1b]0;owned\\x07Demo \xc3\xa9\n")) << out;
-    EXPECT_NE(std::string::npos, out.find("\n\\\\x1b[2J\\x1b[31mRED ")) << out;
-    EXPECT_NE(std::string::npos, out.find("\n\\x5cx64\\LIB\\x0aFAKE  0 ok ")) << out;
-    EXPECT_NE(std::string::npos, out.find("\n\\\\x9b6n ")) << out;
+    EXPECT_NE(std::string::npos, out.find(start + "\\\\x1b[2J\\x1b[31mRED ")) << out;
+    EXPECT_NE(std::string::npos, out.find(start + "\\x5cx64\\LIB\\x0aFAKE  0 ok ")) << out;
+    EXPECT_NE(std::string::npos, out.find(start + "\\\\x9b6n ")) << out;
     for (const char raw : {'\x1b', '\x07', '\x9b'}) EXPECT_EQ(std::string::npos, out.find(raw));
   }
   EXPECT_NE(std::string::npos, verify.out.find("3 records ok")) << verify.out;
@@ -343,20 +361,66 @@ TEST_F(PackCli, AnInterruptedPackLeavesNoPartialInstaller) {
   }
 }
 
-TEST_F(PackCli, LeavesOutWhatCannotBeStoredAndSaysSo) {
+// Links inside the tree are stored with their targets, empty directories
+// with their permissions; what cannot be stored is left out with its reason.
+TEST_F(PackCli, StoresLinksInsideTheTreeAndLeavesOutTheRest) {
   ASSERT_TRUE(WriteWholeFile(PathOf("tree/KEEP.TXT"), "kept"));
-  ASSERT_EQ(0, symlink("KEEP.TXT", PathOf("tree/LINK").c_str()));
-  ASSERT_EQ(0, mkfifo(PathOf("tree/PIPE").c_str(), 0600));
+  ASSERT_TRUE(WriteWholeFile(PathOf("tree/SUB/INNER.TXT"), "inner"));
   ASSERT_TRUE(std::filesystem::create_directories(PathOf("tree/HOLLOW")));
+  ASSERT_EQ(0, chmod(PathOf("tree/HOLLOW").c_str(), 0700));
+  ASSERT_EQ(0, mkfifo(PathOf("tree/PIPE").c_str(), 0600));
+  const struct {
+    const char* name;
+    const char* target;
+    const char* listed;  // the listing's end of line; nullptr: left out with this message
+    const char* message;
+  } links[] = {
+      {"LINK", "KEEP.TXT", "-> KEEP.TXT\n", nullptr},
+      {"SUB/UP", "../KEEP.TXT", "-> ..\\KEEP.TXT\n", nullptr},
+      {"SUB/SELF", ".", "-> .\n", nullptr},
+      {"TODIR", "SUB", "-> SUB\n", nullptr},
+      {"DANGLING", "SUB/MISSING", "-> SUB\\MISSING\n", nullptr},
+      {"ABSOLUTE", "/etc/passwd", nullptr,
+       "ABSOLUTE: symbolic link to /etc/passwd (absolute), left out"},
+      {"SUB/OUT", "../../x", nullptr,
+       "SUB/OUT: symbolic link to ../../x (outside the tree), left out"},
+      {"ROUND", "SUB/../KEEP.TXT", nullptr,
+       "ROUND: symbolic link to SUB/../KEEP.TXT (\"..\" after a name), left out"},
+      {"SLASHED", "A\\B", nullptr,
+       "SLASHED: symbolic link to A\\B (a backslash in the target), left out"},
+      {"CONTROL",
+       "A\x1b"
+       "B",
+       nullptr, "CONTROL: symbolic link to A\\x1bB (a control character in the target), left out"},
+  };
+  for (const auto& l : links)
+    ASSERT_EQ(0, symlink(l.target, PathOf(std::string("tree/") + l.name).c_str()));
   const ProgramResult pack = Pack({"-o", PathOf("x.run"), PathOf("tree")});
   ASSERT_EQ(0, pack.exitCode) << DescribeResult(pack);
-  for (const char* message : {"LINK: symbolic link, left out", "PIPE: fifo, left out",
-                              "HOLLOW: empty directory, left out", "1 files"}) {
-    EXPECT_NE(std::string::npos, pack.err.find(message)) << pack.err;
-  }
+  EXPECT_NE(std::string::npos, pack.err.find("PIPE: fifo, left out")) << pack.err;
+  EXPECT_NE(std::string::npos, pack.err.find(": 2 files, 2 directories, 5 links, 9 bytes in"))
+      << pack.err;
   const ProgramResult list = Tool("--list", PathOf("x.run"));
-  EXPECT_NE(std::string::npos, list.out.find("\\KEEP.TXT")) << list.out;
-  EXPECT_EQ(std::string::npos, list.out.find("LINK")) << list.out;
+  ASSERT_EQ(0, list.exitCode) << DescribeResult(list);
+  EXPECT_NE(std::string::npos, list.out.find("\ndir  0700 \\HOLLOW ")) << list.out;
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.name);
+    std::string stored = std::string("\\") + l.name;
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    const size_t line = list.out.find("\nlink    - " + stored + " ");
+    if (l.listed != nullptr) {
+      ASSERT_NE(std::string::npos, line) << list.out;
+      const size_t end = list.out.find('\n', line + 1) + 1;
+      EXPECT_EQ(" 00000000 " + std::string(l.listed),
+                list.out.substr(end - 10 - strlen(l.listed), 10 + strlen(l.listed)));
+    } else {
+      EXPECT_EQ(std::string::npos, line) << list.out;
+      EXPECT_NE(std::string::npos, pack.err.find(l.message)) << pack.err;
+    }
+  }
+  EXPECT_EQ(std::string::npos, pack.err.find('\x1b')) << pack.err;
+  const ProgramResult verify = Tool("--verify", PathOf("x.run"));
+  EXPECT_EQ(0, verify.exitCode) << DescribeResult(verify);
 }
 
 TEST_F(PackCli, AFailedWriteLeavesNoInstaller) {

@@ -97,14 +97,15 @@ TEST_F(PayloadWalkTest, ListsRecordsAsZerithPackAlwaysHas) {
     EXPECT_EQ(0u, w.records[0].chunks);
     EXPECT_EQ(3u, w.records[1].chunks);
     // Header, terminator; header, three chunks with their lengths, terminator.
-    EXPECT_EQ("\\EMPTY.DAT                                          0           63 00000000",
-              w.listing[0]);
+    EXPECT_EQ(
+        "file    - \\EMPTY.DAT                                          0           63 00000000",
+        w.listing[0]);
     EXPECT_EQ(RecordOf("\\SUB\\BIG.BIN", data, 8000).size(), w.records[1].stored);
     // Only a walk that decodes knows the data.
     EXPECT_EQ(decode ? data.size() : 0u, w.records[1].decoded);
     if (decode) EXPECT_EQ("\\SUB\\BIG.BIN                             ok", w.checks[1]);
   }
-  EXPECT_EQ("name                                             size       stored      crc",
+  EXPECT_EQ("kind mode name                                             size       stored      crc",
             std::string(ListingHeadingLine()));
 }
 

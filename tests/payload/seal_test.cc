@@ -28,7 +28,7 @@ TEST(Seal, SitsInTheLast16BytesAndLeavesTheLongestSealedTitleWhole) {
   seal.length = 0x0000123456789ABCull;
   seal.crc = 0xCAFEF00D;
   PutSeal(seal, block.bytes);
-  const uint8_t expected[SealSize] = {'Z',  'S',  'E',  'L',  1,    0,    0xBC, 0x9A,
+  const uint8_t expected[SealSize] = {'Z',  'S',  'E',  'L',  2,    0,    0xBC, 0x9A,
                                       0x78, 0x56, 0x34, 0x12, 0x0D, 0xF0, 0xFE, 0xCA};
   EXPECT_EQ(0, std::memcmp(expected, block.bytes + SealOffset, SealSize));
   EXPECT_TRUE(TextEquals(DescrambleText(ParseTitleBlock(block.bytes)), title.c_str()));
@@ -67,7 +67,10 @@ TEST(Seal, TitleBlocksWithoutOneAndBrokenOnes) {
        DamageKind::BrokenSeal},
       {"a title length running into the seal", "Product", true, 0, 64, true,
        DamageKind::LongSealedTitle},
-      {"a newer version", "Product", true, SealOffset + 4, 2, true, DamageKind::UnknownVersion},
+      {"a version of design records only", "Product", true, SealOffset + 4, 1, true,
+       DamageKind::None},
+      {"a newer version", "Product", true, SealOffset + 4, 3, true, DamageKind::UnknownVersion},
+      {"version 0", "Product", true, SealOffset + 4, 0, true, DamageKind::UnknownVersion},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,7 +106,7 @@ TEST(DescribeDamage, NamesWhatIsWrongWithItsNumbers) {
       {{DamageKind::BrokenSeal, 0, 0}, "the seal in the title block is broken"},
       {{DamageKind::LongSealedTitle, 70, 63},
        "the title length 70 runs into the seal, at most 63 fit"},
-      {{DamageKind::UnknownVersion, 2, 1}, "seal version 2, this program reads version 1"},
+      {{DamageKind::UnknownVersion, 3, 2}, "seal version 3, this program reads versions 1 to 2"},
       {{DamageKind::WrongLength, 123456789012ull, 123456789013ull},
        "the payload has 123456789012 bytes after its title block, 123456789013 expected"},
       {{DamageKind::WrongCrc, 0x0A1B2C3D, 0xFFFFFFFF},

@@ -1,12 +1,16 @@
 #include "temp_dir.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -80,7 +84,8 @@ std::vector<std::string> ListTree(const std::string& root) {
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(root, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    std::string relative = fs::relative(it->path(), root, error).generic_string();
+    // Lexically: fs::relative would resolve a link to what it points at.
+    std::string relative = it->path().lexically_relative(root).generic_string();
     if (it->is_directory(error) && !it->is_symlink(error)) relative += "/";
     entries.push_back(relative);
   }
@@ -92,4 +97,28 @@ std::string DosPath(const std::string& hostPath) {
   std::string dos = "C:";
   for (char c : hostPath) dos += c == '/' ? '\\' : c;
   return dos;
+}
+
+std::vector<std::string> ListTreeWithModes(const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const std::string relative = it->path().lexically_relative(root).generic_string();
+    struct stat info;
+    if (lstat(it->path().c_str(), &info) != 0) continue;
+    const char type = S_ISDIR(info.st_mode)   ? 'd'
+                      : S_ISLNK(info.st_mode) ? 'l'
+                      : S_ISREG(info.st_mode) ? 'f'
+                                              : '?';
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
+    std::string line = std::string(mode) + " " + type + " " + relative;
+    if (type == 'l') line += " -> " + fs::read_symlink(it->path(), error).string();
+    entries.emplace_back(relative, line);
+  }
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> lines;
+  for (const auto& entry : entries) lines.push_back(entry.second);
+  return lines;
 }

@@ -41,3 +41,7 @@ std::string DosPath(const std::string& hostPath);
 // Every entry below root as a path relative to it, sorted; directories end
 // with "/". Symbolic links are listed, not followed.
 std::vector<std::string> ListTree(const std::string& root);
+// The same entries as find's -printf '%m %y %p' shows them below root, with
+// " -> target" after a symbolic link: "755 d BIN", "644 f BIN/README",
+// "777 l LIB/libz.so -> libz.so.1". Sorted by path.
+std::vector<std::string> ListTreeWithModes(const std::string& root);

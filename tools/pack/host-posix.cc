@@ -36,6 +36,19 @@ EntryKind KindOf(mode_t mode) {
   return EntryKind::Other;
 }
 
+bool ReadLinkTarget(const std::string& path, std::string* target, std::string* error) {
+  char buffer[PATH_MAX + 1];
+  const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+  if (n < 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  // A target as long as the buffer may have been cut: none that long is
+  // stored anyway, and the whole of one this long is not needed.
+  target->assign(buffer, static_cast<size_t>(n));
+  return true;
+}
+
 bool WalkDirectory(const std::string& root, const std::string& relative,
                    std::vector<TreeEntry>* entries, std::string* error) {
   const std::string path = relative.empty() ? root : root + "/" + relative;
@@ -59,10 +72,15 @@ bool WalkDirectory(const std::string& root, const std::string& relative,
       return false;
     }
     const EntryKind kind = KindOf(info.st_mode);
+    std::string target;
+    if (kind == EntryKind::SymbolicLink && !ReadLinkTarget(root + "/" + below, &target, error))
+      return false;
     entries->push_back({below,
                         kind,
                         kind == EntryKind::RegularFile ? uint64_t(info.st_size) : 0,
-                        {uint64_t(info.st_dev), uint64_t(info.st_ino)}});
+                        {uint64_t(info.st_dev), uint64_t(info.st_ino)},
+                        static_cast<uint16_t>(info.st_mode & 0777),
+                        target});
     if (kind == EntryKind::Directory && !WalkDirectory(root, below, entries, error)) return false;
   }
   return true;

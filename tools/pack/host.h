@@ -32,10 +32,12 @@ struct TreeEntry {
   EntryKind kind;
   uint64_t size;  // regular files only
   FileIdentity identity;
+  uint16_t permissions;    // the 0777 part of the mode
+  std::string linkTarget;  // symbolic links only, as the link holds it
 };
 
-// Every entry below root, depth first, symbolic links not followed. False
-// with *error set when a directory cannot be read.
+// Every entry below root, depth first, symbolic links not followed but read.
+// False with *error set when a directory or a link cannot be read.
 bool WalkTree(const std::string& root, std::vector<TreeEntry>* entries, std::string* error);
 // True when path is a directory; otherwise false with *error set (strerror
 // text, "Not a directory" for anything else).

@@ -10,6 +10,7 @@
 #include "pack/host.h"
 #include "payload/crc32.h"
 #include "payload/format.h"
+#include "payload/record_extension.h"
 #include "payload/seal.h"
 
 namespace {
@@ -65,16 +66,33 @@ std::vector<uint8_t> FormatTitle(const std::string& title) {
 }
 
 void AppendRecordHeader(const std::string& storedName, uint32_t crc, uint32_t size,
-                        std::vector<uint8_t>* out) {
+                        std::vector<uint8_t>* out, const StoredAttributes& attributes) {
+  RecordExtension extension;
+  extension.kind = attributes.kind;
+  extension.hasMode = attributes.hasMode;
+  extension.mode = attributes.mode;
+  extension.target = ScrambleText(TextOfString(attributes.target));
+  // A name the header's field holds stays there, so the record differs from
+  // the design's only by what the attributes add.
+  extension.hasLongName = storedName.size() > size_t{RecordNameMaxLength};
+  const ShortText name = ScrambleText(TextOfString(storedName));
+  if (extension.hasLongName) extension.longName = name;
+  uint8_t area[ExtensionAreaLargest];
+  uint16_t length = 0;
   RecordHeader header = {};
   std::memcpy(header.signature, RecordSignature, sizeof header.signature);
-  header.name = ScrambleText(TextOfString(storedName));
+  if (!extension.hasLongName) header.name = name;
   header.crc = crc;
   header.size = static_cast<int32_t>(size);
-  header.reserved = 0;
+  header.reserved = FormatRecordExtension(extension, area, &length);
   uint8_t bytes[RecordHeaderSize];
   FormatRecordHeader(header, bytes);
   out->insert(out->end(), bytes, bytes + RecordHeaderSize);
+  if (header.reserved == 0) return;
+  uint8_t lengthBytes[ExtensionLengthSize];
+  WriteLe16(lengthBytes, length);
+  out->insert(out->end(), lengthBytes, lengthBytes + ExtensionLengthSize);
+  out->insert(out->end(), area, area + length);
 }
 
 void AppendChunk(const std::vector<uint8_t>& stream, std::vector<uint8_t>* out) {
@@ -192,6 +210,12 @@ bool FillBatch(PackState& s, const std::vector<InputFile>& files, std::string* e
   size_t used = 0;
   while (s.file < files.size() && used < s.batchChunks && s.pieces.size() < BatchFiles) {
     const InputFile& file = files[s.file];
+    // A directory or a link is its record alone: nothing is read for it.
+    if (file.attributes.kind != RecordKind::File) {
+      s.pieces.push_back({s.file, s.jobs.size(), 0, true, true, 0});
+      ++s.file;
+      continue;
+    }
     const bool opens = s.reader.descriptor < 0;
     if (opens) {
       const uint64_t chunks = ChunksOf(file.size);
@@ -237,7 +261,8 @@ void FormatBatch(PackState& s, const std::vector<InputFile>& files) {
   for (const BatchPiece& piece : s.pieces) {
     const InputFile& file = files[piece.file];
     if (piece.opensRecord)
-      AppendRecordHeader(file.storedName, piece.crc, static_cast<uint32_t>(file.size), &s.records);
+      AppendRecordHeader(file.storedName, piece.crc, static_cast<uint32_t>(file.size), &s.records,
+                         file.attributes);
     for (size_t j = 0; j < piece.jobCount; ++j)
       AppendChunk(s.streams[piece.firstJob + j], &s.records);
     if (piece.closesRecord) AppendRecordEnd(&s.records);

@@ -45,9 +45,11 @@ void CompressChunks(const std::vector<ChunkJob>& jobs, int threads,
 // The 80-byte title block, without the seal.
 std::vector<uint8_t> FormatTitle(const std::string& title);
 // A record is its header (scrambled name, CRC and size of the data), the
-// 2-byte length and bytes of each chunk, then the 0 terminator.
+// extension area when the attributes or a name over RecordNameMaxLength
+// bytes need one, the 2-byte length and bytes of each chunk, then the 0
+// terminator. Without attributes the record is the design's.
 void AppendRecordHeader(const std::string& storedName, uint32_t crc, uint32_t size,
-                        std::vector<uint8_t>* out);
+                        std::vector<uint8_t>* out, const StoredAttributes& attributes = {});
 void AppendChunk(const std::vector<uint8_t>& stream, std::vector<uint8_t>* out);
 void AppendRecordEnd(std::vector<uint8_t>* out);
 

@@ -25,7 +25,8 @@ constexpr const char* UsageText =
     "       zerith-pack --list INSTALLER\n"
     "       zerith-pack --verify INSTALLER\n"
     "\n"
-    "Builds a self-extracting installer from every regular file below DIR.\n"
+    "Builds a self-extracting installer from the files, directories and symbolic\n"
+    "links below DIR.\n"
     "\n"
     "  --title TEXT    product title shown by the installer: UTF-8, at most 63\n"
     "                  characters (the title block's tail holds the seal), each\n"
@@ -40,21 +41,28 @@ constexpr const char* UsageText =
     "                  out of the installer\n"
     "  -j N            compress on N threads (default: all cores); the\n"
     "                  installer is the same for any N\n"
-    "  --list          print an installer's title and records (name, size,\n"
-    "                  stored bytes, CRC)\n"
+    "  --list          print an installer's title and records (kind, permissions,\n"
+    "                  name, size, stored bytes, CRC, a link's target)\n"
     "  --verify        check an installer's seal, decode every record and check\n"
-    "                  its CRC\n"
+    "                  its CRC, and check its directories and links as the\n"
+    "                  installer does\n"
     "  --help          print this help\n"
     "  --version       print the version\n"
     "\n"
     "Names and titles in listings and messages show control characters and bytes\n"
     "that are not UTF-8 as \\xHH, and a backslash before x as \\x5c.\n"
     "\n"
-    "Files are stored as \\PATH\\BELOW\\DIR in byte order of those names, so the\n"
-    "same tree always gives the same installer. Limits: stored names of at most\n"
-    "40 bytes, files of at most 2147483647 bytes (2 GiB - 1), no backslash or\n"
-    "control character inside a name. Symbolic links, devices, sockets, fifos\n"
-    "and empty directories cannot be stored: each is reported and left out.\n"
+    "Stored: regular files, directories (empty ones too) and the permission bits\n"
+    "(the 0777 part) of both, and symbolic links whose target is relative and\n"
+    "stays inside DIR. Left out, each reported: other links, devices, sockets\n"
+    "and fifos. Not stored at all: owners, groups, set-user-ID, set-group-ID and\n"
+    "sticky bits, timestamps, hard links (each name becomes a file of its own).\n"
+    "\n"
+    "Entries are stored as \\PATH\\BELOW\\DIR in the order of those names,\n"
+    "component by component, so the same tree always gives the same installer.\n"
+    "Limits: stored names of at most 195 bytes, files of at most 2147483647\n"
+    "bytes (2 GiB - 1), link targets of at most 255 bytes, no backslash or\n"
+    "control character inside a name.\n"
     "An interrupted pack (INT, TERM, HUP) leaves no partial installer.\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
@@ -149,6 +157,20 @@ bool DirectoryName(const std::string& directory, std::string* name, std::string*
   return true;
 }
 
+std::string Counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "8 files, 3 directories, 1 link": directories and links only when there are.
+std::string CountEntries(const std::vector<InputFile>& entries) {
+  size_t counts[3] = {};
+  for (const InputFile& entry : entries) ++counts[static_cast<int>(entry.attributes.kind)];
+  std::string text = Counted(counts[0], "file", "files");
+  if (counts[1] > 0) text += ", " + Counted(counts[1], "directory", "directories");
+  if (counts[2] > 0) text += ", " + Counted(counts[2], "link", "links");
+  return text;
+}
+
 int Pack(const CommandLine& line) {
   std::string error;
   if (!CheckDirectory(line.directory, &error)) return Fail(line.directory + ": " + error);
@@ -192,9 +214,9 @@ int Pack(const CommandLine& line) {
   char figures[200];
   std::snprintf(
       figures, sizeof figures,
-      ": %zu files, %llu bytes in, payload %llu bytes (%.1f%% of the input), "
+      ": %s, %llu bytes in, payload %llu bytes (%.1f%% of the input), "
       "installer %llu bytes, %.2f s",
-      inputs.files.size(), static_cast<unsigned long long>(summary.bytesIn),
+      CountEntries(inputs.files).c_str(), static_cast<unsigned long long>(summary.bytesIn),
       static_cast<unsigned long long>(summary.payloadBytes),
       summary.bytesIn ? 100.0 * double(summary.payloadBytes) / double(summary.bytesIn) : 0.0,
       static_cast<unsigned long long>(summary.installerBytes), seconds);
