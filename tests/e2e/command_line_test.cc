@@ -230,6 +230,35 @@ TEST_F(CommandLineTest, TargetOnATerminalUpdatesOneLineInPlace) {
   }
 }
 
+TEST_F(CommandLineTest, TargetEndsOnCtrlCAndLeavesTheOldFile) {
+  // Over 400 MB to write from a few hundred KB stored.
+  std::string bytes = ReadWholeFile(ZERITH_STUB_PATH);
+  const size_t stubSize = bytes.size();
+  uint8_t block[TitleBlockSize];
+  FormatTitleBlock(ScrambleText(TextOf("Huge")), block);
+  bytes += std::string(reinterpret_cast<char*>(block), TitleBlockSize);
+  bytes += RunRecordOf("\\HUGE.BIN", 'h', 30000);
+  Reseal(bytes, stubSize);
+  const std::string path = PathOf("huge");
+  ASSERT_TRUE(WriteWholeFile(path, bytes));
+  ASSERT_EQ(0, chmod(path.c_str(), 0755));
+  ASSERT_TRUE(WriteWholeFile(PathOf("work/out/HUGE.BIN"), "the old file"));
+
+  ChildSetup setup;
+  setup.argv = {path, "--target", "out"};
+  setup.workingDir = PathOf("work");
+  PtyProcess p = StartInPty(setup);
+  ASSERT_TRUE(WaitForText(p, "entries", RunTimeoutMs)) << DumpScreen(p);
+  SendKeys(p, KeyCtrlC);
+  int code = -1;
+  ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
+  EXPECT_EQ(255, code);
+  EXPECT_NE(npos, p.transcript.find("huge: interrupted while writing out/HUGE.BIN\r\n"))
+      << p.transcript;
+  EXPECT_EQ("the old file", ReadWholeFile(PathOf("work/out/HUGE.BIN")));
+  EXPECT_EQ(std::vector<std::string>{"HUGE.BIN"}, ListTree(PathOf("work/out")));
+}
+
 TEST_F(CommandLineTest, TargetRefusesWhatItCannotMakeAndWritesNothing) {
   ASSERT_TRUE(WriteWholeFile(PathOf("work/afile"), "x"));
   const struct {
