@@ -39,7 +39,7 @@ constexpr const char* HelpText =
     "                target)\n"
     "  --check       check the seal, every file's CRC-32 and what the installer\n"
     "                would refuse, without writing anything\n"
-    "  --help        print this help\n"
+    "  -h, --help    print this help\n"
     "  --version     print the version\n"
     "\n"
     "Names in listings and messages show control characters and bytes that are\n"
