@@ -40,7 +40,7 @@ void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]) {
   StopOnIoError();
   // A file that ends inside the title block is damaged whatever packed it;
   // a sealed one must also be whole. Both are told before any screen.
-  PayloadWalk walk{&InstallerFile, sealReadBuffer};
+  PayloadWalk walk{.file = &InstallerFile, .input = sealReadBuffer};
   const WalkFault start = StartPayloadWalk(walk, PayloadOffset(), block);
   const SealCheck seal = CheckPayloadSeal(walk, start, block);
   if (walk.ioResult != 0) StopWithRuntimeError(walk.ioResult);

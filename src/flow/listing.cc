@@ -13,7 +13,7 @@ namespace {
 // The installer's own file, open for a walk from its payload on.
 struct OwnPayload {
   DosFile file;
-  PayloadWalk walk{&file};
+  PayloadWalk walk{.file = &file};
   uint8_t titleBlock[TitleBlockSize] = {};
   WalkFault startFault = WalkFault::None;
 };

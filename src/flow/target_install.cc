@@ -33,7 +33,8 @@ struct Totals {
 // One pass over the records for the totals the progress shows, from just
 // after the title block and back there for ExtractAll.
 Totals CountRecords() {
-  PayloadWalk walk{&InstallerFile, static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize))};
+  PayloadWalk walk{.file = &InstallerFile,
+                   .input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize))};
   walk.payloadOffset = PayloadOffset();
   walk.position = TitleBlockSize;
   Totals totals;

@@ -16,14 +16,14 @@
 #include "text/short_text.h"
 
 struct PayloadWalk {
-  DosFile* file;              // open; the walk reads it from the payload on
+  DosFile* file = nullptr;    // open; the walk reads it from the payload on
   uint8_t* input = nullptr;   // ChunkBufferSize bytes: extension areas, the seal's
   uint8_t* output = nullptr;  // reads, chunks; and output, for walks that decode
   uint32_t payloadOffset = 0;
   uint64_t position = 0;  // payload bytes walked, the title block included;
                           // the bytes there are when it is cut off
   uint16_t ioResult = 0;  // of the read that failed
-  LinkWatch links;        // a decoding walk follows the records as the stub does
+  LinkWatch links = {};   // a decoding walk follows the records as the stub does
 };
 
 // What ends a walk: the payload cannot be read on from there.

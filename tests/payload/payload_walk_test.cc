@@ -47,7 +47,7 @@ class PayloadWalkTest : public TempDirTest {
     file.handle = open(path.c_str(), O_RDONLY);
     EXPECT_GE(file.handle, 0);
     std::vector<uint8_t> input(ChunkBufferSize), output(ChunkBufferSize);
-    PayloadWalk walk{&file, input.data(), output.data()};
+    PayloadWalk walk{.file = &file, .input = input.data(), .output = output.data()};
     Walked w;
     uint8_t block[TitleBlockSize] = {};
     w.startFault = StartPayloadWalk(walk, StubBytes, block);
@@ -103,7 +103,9 @@ TEST_F(PayloadWalkTest, ListsRecordsAsZerithPackAlwaysHas) {
     EXPECT_EQ(RecordOf("\\SUB\\BIG.BIN", data, 8000).size(), w.records[1].stored);
     // Only a walk that decodes knows the data.
     EXPECT_EQ(decode ? data.size() : 0u, w.records[1].decoded);
-    if (decode) EXPECT_EQ("\\SUB\\BIG.BIN                             ok", w.checks[1]);
+    if (decode) {
+      EXPECT_EQ("\\SUB\\BIG.BIN                             ok", w.checks[1]);
+    }
   }
   EXPECT_EQ("kind mode name                                             size       stored      crc",
             std::string(ListingHeadingLine()));
@@ -204,7 +206,9 @@ TEST_F(PayloadWalkTest, ChecksTheSealAndGoesOnAfterTheTitleBlock) {
     const Walked w = Walk(c.installer.substr(StubBytes), true, true);
     EXPECT_EQ(0u, w.sealLine.find(c.line)) << w.sealLine;
     // After the seal's read the records are walked from the title block on.
-    if (w.startFault == WalkFault::None) EXPECT_EQ(2u, w.records.size());
+    if (w.startFault == WalkFault::None) {
+      EXPECT_EQ(2u, w.records.size());
+    }
   }
 }
 

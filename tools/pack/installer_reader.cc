@@ -49,7 +49,7 @@ struct Installer {
   DosFile file;
   uint8_t input[ChunkBufferSize];
   uint8_t output[ChunkBufferSize];
-  PayloadWalk walk{&file, input, output};
+  PayloadWalk walk{.file = &file, .input = input, .output = output};
   uint8_t titleBlock[TitleBlockSize];
   WalkFault startFault = WalkFault::None;
 
