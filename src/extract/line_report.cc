@@ -20,6 +20,7 @@ constexpr int AssumedColumns = 80;
 // worst.
 constexpr size_t ShownPathMax = EscapedPerByte * (HostPathMax + ShortTextMax) + 2;
 constexpr size_t MessageLineMax = ShownPathMax + 128;
+// The figures at their widest are far shorter.
 constexpr size_t ProgressLineMax = 128;
 
 struct LineReport {
@@ -111,9 +112,12 @@ int PercentNow() {
 // Blanks over what the progress line showed, the cursor at its start.
 void ClearProgressLine() {
   if (report.shownColumns == 0) return;
-  Send("\r", 1);
-  for (size_t i = 0; i < report.shownColumns; ++i) Send(" ", 1);
-  Send("\r", 1);
+  char blanks[ProgressLineMax];
+  LineBuffer line = LineInto(blanks);
+  AppendChar(line, '\r');
+  PadToColumn(line, 1 + report.shownColumns);
+  AppendChar(line, '\r');
+  Send(line.text, line.length);
   report.shownColumns = 0;
 }
 
@@ -151,7 +155,9 @@ void DrawProgressLine() {
 
 void UpdateProgressLine() {
   if (report.setup.quiet || !report.inPlace) return;
-  if (PercentNow() != report.shownPercent || report.recordsDone != report.shownRecords) {
+  // Also after a fault's line took its place.
+  if (PercentNow() != report.shownPercent || report.recordsDone != report.shownRecords ||
+      report.shownColumns == 0) {
     DrawProgressLine();
   }
 }
