@@ -10,7 +10,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "classic PC style, asks for the destination directory as a DOS path and\n"
     "extracts every file with a progress bar, checking each against its\n"
     "CRC-32. The installers need no shared library: their extractor is a\n"
-    "static program of about 50 KB.")
+    "static program of about 70 KB.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 set(ZERITH_PACKAGE_MAINTAINER "Zerith developers <zerith@example.org>" CACHE STRING
     "Maintainer field of the Debian package")

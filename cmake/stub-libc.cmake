@@ -2,7 +2,7 @@
 #
 #   musl    (default on Linux) statically against musl, without the C++
 #           runtime library: no exceptions, no RTTI, only header parts of
-#           libstdc++. The stub stays under 64 KiB and needs no shared library.
+#           libstdc++. The stub stays under 72 KiB and needs no shared library.
 #   system  the compiler's own C library and C++ runtime, statically unless
 #           sanitizers are on; for machines without musl (Debian: musl-tools),
 #           and always for Windows, where mingw-w64's runtime is the C library.

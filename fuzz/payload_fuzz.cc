@@ -3,7 +3,8 @@
 // returning or by a stop, without touching memory out of bounds (the
 // sanitizers watch), without creating anything outside the destination,
 // without leaving a link there that leads out of it, and without leaving a
-// staged file's temporary name behind.
+// staged file's temporary name behind. The walk of --list and --check then
+// reads the same bytes, with and without decoding, and formats every line.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -18,6 +19,7 @@
 
 #include "extract/extract.h"
 #include "extract/run_files.h"
+#include "payload/payload_walk.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -138,6 +140,32 @@ std::string DosPath(const std::string& hostPath) {
   return dos;
 }
 
+// The records as the title block would leave them, to their end or the first
+// fault.
+void WalkAndFormat(const std::string& path, bool decode) {
+  static uint8_t input[ChunkBufferSize];
+  static uint8_t output[ChunkBufferSize];
+  DosFile file;
+  OpenExisting(file, TextOf(DosPath(path).c_str()), 1);
+  if (TakeIoResult() != 0) abort();
+  PayloadWalk walk{.file = &file, .input = input, .output = output};
+  walk.position = TitleBlockSize;
+  WalkFault fault = WalkFault::None;
+  char text[PayloadLineMax];
+  while (fault == WalkFault::None && !PayloadWalkEnded(walk)) {
+    WalkedRecord record;
+    fault = WalkRecord(walk, decode, &record);
+    LineBuffer listed = LineInto(text);
+    FormatListingLine(record, listed);
+    LineBuffer checked = LineInto(text);
+    FormatCheckLine(walk, fault, record, checked);
+  }
+  LineBuffer ended = LineInto(text);
+  DescribeWalkFault(walk, fault, ended);
+  CloseFile(file);
+  TakeIoResult();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -165,6 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // exhaust them over a long run.
   if (InstallerFile.handle >= 0) abort();
   TakeIoResult();
+
+  for (const bool decode : {false, true}) WalkAndFormat(payload, decode);
 
   CheckNothingOutsideDestination();
   CheckLinksStayInside(dest);

@@ -1,7 +1,10 @@
-// zerith-stub: the extractor program of an installer. It takes no arguments;
-// everything it needs is in the payload appended to its own file.
+// zerith-stub: the extractor program of an installer. Without arguments it
+// shows its screens; everything it needs is in the payload appended to its
+// own file. Arguments install, list or check without the screens.
+#include "flow/commands.h"
 #include "flow/installer.h"
 
-int main() {
-  RunInstaller();
+int main(int argc, char** argv) {
+  if (argc < 2) RunInstaller();
+  RunCommandLine(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "extract/line_report.h"
 #include "extract/probe.h"
 #include "extract/run_files.h"
 #include "payload/crc32.h"
@@ -69,6 +70,7 @@ void ReleaseExtraction(Extraction& x) {
 
 [[noreturn]] void StopExtraction(Extraction& x, uint16_t code) {
   ReleaseExtraction(x);
+  if (ExtractionReport == ReportStyle::Lines) LineReportStopped(false);
   StopWithRuntimeError(code);
 }
 
@@ -99,6 +101,7 @@ void WriteData(Extraction& x, const uint8_t* data, uint16_t count) {
 uint16_t ReadChunk(Extraction& x) {
   if (BreakPending()) {
     ReleaseExtraction(x);
+    if (ExtractionReport == ReportStyle::Lines) LineReportStopped(true);
     ActOnBreak();
   }
   uint8_t lengthBytes[ChunkLengthSize];
@@ -123,7 +126,11 @@ uint32_t WriteChunks(Extraction& x, int32_t size) {
     const uint8_t* data = x.output + PreambleLength;
     const uint16_t count = static_cast<uint16_t>(produced - PreambleLength);
     written += count;
-    ShowProgress(ProgressPercent(written, size));
+    if (ExtractionReport == ReportStyle::Lines) {
+      LineRecordProgress(written);
+    } else {
+      ShowProgress(ProgressPercent(written, size));
+    }
     WriteData(x, data, count);
     crc = Crc32Update(crc, data, count);
   }
@@ -185,15 +192,27 @@ ShortText ShownPath(const ShortText& name) {
   return ConcatText(SubText(DestinationPath, from, room), rest);
 }
 
+bool IsDirectoryRecord(const StoredRecord& r) {
+  return r.fault == ExtensionFault::None && r.extension.kind == RecordKind::Directory;
+}
+
+bool IsLinkRecord(const StoredRecord& r) {
+  return r.fault == ExtensionFault::None && r.extension.kind == RecordKind::Link;
+}
+
 void WriteStatusLine(Extraction& x, const StoredRecord& r) {
+  if (ExtractionReport == ReportStyle::Lines) {
+    return LineRecordStarted(r.name, r.header.size, IsDirectoryRecord(r),
+                             IsLinkRecord(r) ? &r.linkTarget : nullptr);
+  }
   CurrentAttribute = LightGrey;
   ConsoleWrite(CharText(' '));
   StopOnExtractionError(x);
   ConsoleWrite(FitTail(ShownPath(r.name), PathColumns));
   StopOnExtractionError(x);
-  if (r.fault == ExtensionFault::None && r.extension.kind == RecordKind::Directory) {
+  if (IsDirectoryRecord(r)) {
     ConsoleWrite(TextOf(DirectorySize));
-  } else if (r.fault == ExtensionFault::None && r.extension.kind == RecordKind::Link) {
+  } else if (IsLinkRecord(r)) {
     ConsoleWrite(TextOf(LinkSize));
   } else {
     ConsoleWriteNumber(r.header.size);
@@ -205,6 +224,7 @@ void WriteStatusLine(Extraction& x, const StoredRecord& r) {
 // before the next frame would go out.
 void WriteRecordMessage(Extraction& x, const char* message) {
   ++x.faults;
+  if (ExtractionReport == ReportStyle::Lines) return LineRecordFault(message);
   CurrentAttribute = LightRed;
   MoveCursor(MessageColumn, CursorRow());
   ClearToLineEnd();
@@ -230,10 +250,6 @@ void ReadRecordHead(Extraction& x, StoredRecord& r) {
   const bool longName = r.fault == ExtensionFault::None && r.extension.hasLongName;
   AssignText(r.name, DescrambleText(longName ? r.extension.longName : r.header.name));
   AssignText(r.linkTarget, DescrambleText(r.extension.target));
-}
-
-bool IsDirectoryRecord(const StoredRecord& r) {
-  return r.fault == ExtensionFault::None && r.extension.kind == RecordKind::Directory;
 }
 
 // Why the record is not written, or nullptr.
@@ -302,6 +318,13 @@ void MakeStoredLink(Extraction& x, const StoredRecord& r) {
   if (!made) WriteRecordMessage(x, LinkErrorMessage);
 }
 
+void EndStatusLine(Extraction& x) {
+  if (ExtractionReport == ReportStyle::Lines) return LineRecordDone();
+  ShowProgress(100);
+  ConsoleNewLine();
+  StopOnExtractionError(x);
+}
+
 void ExtractRecord(Extraction& x) {
   StoredRecord r;
   ReadRecordHead(x, r);
@@ -316,9 +339,7 @@ void ExtractRecord(Extraction& x) {
   } else {
     ExtractFile(x, r);
   }
-  ShowProgress(100);
-  ConsoleNewLine();
-  StopOnExtractionError(x);
+  EndStatusLine(x);
 }
 
 bool IsSeparator(uint8_t c) {

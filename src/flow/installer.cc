@@ -5,9 +5,9 @@
 
 #include "extract/run_files.h"
 #include "flow/destination.h"
-#include "payload/crc32.h"
 #include "payload/format.h"
 #include "payload/payload_offset.h"
+#include "payload/payload_walk.h"
 #include "payload/seal.h"
 #include "platform/console.h"
 #include "platform/io_result.h"
@@ -20,9 +20,8 @@ ShortText TypedDestination;
 
 namespace {
 
-// A 100 MB payload is a few thousand reads of this size.
-constexpr uint16_t SealReadSize = 32768;
-uint8_t sealReadBuffer[SealReadSize];
+// The seal's check reads the payload in pieces of ChunkBufferSize.
+uint8_t sealReadBuffer[ChunkBufferSize];
 
 [[noreturn]] void RefuseDamagedInstaller(const PayloadDamage& damage) {
   constexpr char Prefix[] = "Damaged installer: ";
@@ -34,25 +33,19 @@ uint8_t sealReadBuffer[SealReadSize];
   StopWithMessage(line, ExitFailed);
 }
 
-// Reads the payload after the title block to its end against the seal, and
-// goes back to where the title block ends.
-void CheckSealedPayload(const Seal& seal) {
-  uint64_t length = 0;
-  uint32_t crc = 0;
-  for (;;) {
-    const uint16_t got = ReadBlock(InstallerFile, sealReadBuffer, SealReadSize);
-    StopOnIoError();
-    length += got;
-    crc = Crc32Update(crc, sealReadBuffer, got);
-    if (got < SealReadSize) break;
-  }
-  const PayloadDamage damage = CompareWithSeal(seal, length, crc);
-  if (damage.kind != DamageKind::None) RefuseDamagedInstaller(damage);
-  SeekRecord(InstallerFile, static_cast<int32_t>(PayloadOffset() + TitleBlockSize));
-  StopOnIoError();
-}
-
 }  // namespace
+
+void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]) {
+  OpenExisting(InstallerFile, ProgramPath(), 1);
+  StopOnIoError();
+  // A file that ends inside the title block is damaged whatever packed it;
+  // a sealed one must also be whole. Both are told before any screen.
+  PayloadWalk walk{.file = &InstallerFile, .input = sealReadBuffer};
+  const WalkFault start = StartPayloadWalk(walk, PayloadOffset(), block);
+  const SealCheck seal = CheckPayloadSeal(walk, start, block);
+  if (walk.ioResult != 0) StopWithRuntimeError(walk.ioResult);
+  if (seal.damage.kind != DamageKind::None) RefuseDamagedInstaller(seal.damage);
+}
 
 void StartUpAndReadTitle() {
   PlatformStart();
@@ -62,21 +55,8 @@ void StartUpAndReadTitle() {
   // the closing screen's draw is the first from this seed.
   SeedFromClock();
 
-  OpenExisting(InstallerFile, ProgramPath(), 1);
-  StopOnIoError();
-  SeekRecord(InstallerFile, static_cast<int32_t>(PayloadOffset()));
-  StopOnIoError();
-  // A file that ends inside the title block is damaged whatever packed it;
-  // a sealed one must also be whole. Both are told before any screen.
   uint8_t block[TitleBlockSize] = {};
-  const uint16_t got = ReadBlock(InstallerFile, block, TitleBlockSize);
-  StopOnIoError();
-  if (got < TitleBlockSize) RefuseDamagedInstaller(CutTitleBlockDamage(got));
-  Seal seal;
-  bool sealed = false;
-  const PayloadDamage damage = ReadSeal(block, &seal, &sealed);
-  if (damage.kind != DamageKind::None) RefuseDamagedInstaller(damage);
-  if (sealed) CheckSealedPayload(seal);
+  OpenInstallerFile(block);
   AssignText(ProductTitle, DescrambleText(ParseTitleBlock(block)));
 }
 

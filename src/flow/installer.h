@@ -1,6 +1,9 @@
 // One run of the installer and the values it owns.
 #pragma once
 
+#include <cstdint>
+
+#include "payload/format.h"
 #include "text/short_text.h"
 
 // The destination as the user typed it, before any backslash is added.
@@ -10,3 +13,8 @@ extern ShortText TypedDestination;
 [[noreturn]] void RunInstaller();
 // Start-up phase: services, screen model, seed, title read.
 void StartUpAndReadTitle();
+// Opens InstallerFile and reads the title block into block, the seal checked
+// against the whole payload; leaves the file just after the title block. A
+// damaged installer is refused with one line on standard error, before
+// anything is drawn or written.
+void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]);

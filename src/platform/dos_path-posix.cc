@@ -1,6 +1,11 @@
 #include "platform/dos_path.h"
 #include "platform/io_result.h"
 
+const char TypedPathHelp[] = "there as a DOS path (C: is the root of the Linux file system).\n";
+const char TargetPathHelp[] =
+    "  --target DIR  install into DIR without the screens: a Linux path, absolute\n"
+    "                or relative to the current directory, never a DOS path. DIR\n";
+
 namespace {
 
 bool IsSeparator(uint8_t c) {

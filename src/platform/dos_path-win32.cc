@@ -5,6 +5,12 @@
 #include "platform/dos_path.h"
 #include "platform/files.h"
 
+const char TypedPathHelp[] =
+    "there as a Windows path (every drive letter is a drive of its own).\n";
+const char TargetPathHelp[] =
+    "  --target DIR  install into DIR without the screens: a Windows path,\n"
+    "                absolute or relative to the current directory. DIR\n";
+
 namespace {
 
 bool IsSeparator(uint8_t c) {

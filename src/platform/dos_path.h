@@ -15,3 +15,8 @@ constexpr int HostPathMax = 4096;
 // Windows). Returns 0, or the I/O result code 3 for a path the host must not
 // be given (on Linux a drive other than C:).
 uint16_t MapDosPath(const ShortText& path, char (&out)[HostPathMax]);
+
+// For the installer's help, whole lines: how a path typed at the screens
+// reads on this host, and what --target DIR takes.
+extern const char TypedPathHelp[];
+extern const char TargetPathHelp[];

@@ -251,6 +251,12 @@ void SeekRecord(DosFile& file, int32_t record) {
   if (lseek(file.handle, position, SEEK_SET) < 0) FailWithErrno(nullptr);
 }
 
+void SkipRecords(DosFile& file, uint32_t count) {
+  if (!CheckOpen(file)) return;
+  const off_t distance = static_cast<off_t>(count) * RecordSize(file);
+  if (lseek(file.handle, distance, SEEK_CUR) < 0) FailWithErrno(nullptr);
+}
+
 uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count) {
   if (!CheckOpen(file)) return 0;
   size_t wanted = static_cast<size_t>(count) * RecordSize(file);

@@ -288,6 +288,13 @@ void SeekRecord(DosFile& file, int32_t record) {
   if (!SetFilePointerEx(HandleOf(file), position, nullptr, FILE_BEGIN)) FailWithLastError();
 }
 
+void SkipRecords(DosFile& file, uint32_t count) {
+  if (!CheckOpen(file)) return;
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(count) * RecordSize(file);
+  if (!SetFilePointerEx(HandleOf(file), distance, nullptr, FILE_CURRENT)) FailWithLastError();
+}
+
 uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count) {
   if (!CheckOpen(file)) return 0;
   const DWORD wanted = static_cast<DWORD>(count) * RecordSize(file);

@@ -17,6 +17,9 @@ struct DosFile {
 void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize);
 void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize);
 void SeekRecord(DosFile& file, int32_t record);
+// The position moves count records on; past the end is no error (the next
+// read then gives fewer). For walks that pass over what they do not read.
+void SkipRecords(DosFile& file, uint32_t count);
 // Whole records transferred; fewer than asked (end of file, full disk) is no
 // error.
 uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count);

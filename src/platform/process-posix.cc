@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -132,6 +133,14 @@ void PlatformStart() {
   atexit(RestoreTerminal);
 }
 
+void PlatformStartWithoutScreens() {
+  HandleUnlessIgnored(SIGINT, OnBreak);
+  for (int signalNumber : TerminatingSignals) HandleUnlessIgnored(signalNumber, OnTerminate);
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  atexit(RestoreTerminal);
+}
+
 void Halt(uint8_t code) {
   RestoreTerminal();
   End(code);
@@ -154,14 +163,17 @@ void StopWithMessage(const char* line, uint8_t code) {
   End(code);
 }
 
+// Straight from the system: the few buffers of a run are too large and too
+// few for a general allocator to earn its place in the stub.
 void* AllocateBuffer(uint32_t size) {
-  void* buffer = malloc(size == 0 ? 1 : size);
-  if (buffer == nullptr) StopWithRuntimeError(203);
+  void* buffer = mmap(nullptr, size == 0 ? 1 : size, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (buffer == MAP_FAILED) StopWithRuntimeError(203);
   return buffer;
 }
 
-void ReleaseBuffer(void* buffer, uint32_t) {
-  free(buffer);
+void ReleaseBuffer(void* buffer, uint32_t size) {
+  munmap(buffer, size == 0 ? 1 : size);
 }
 
 bool BreakPending() {

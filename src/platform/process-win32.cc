@@ -21,8 +21,6 @@ volatile LONG breakPending = 0;
 HANDLE breakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 void (*exitHook)(int exitCode) = nullptr;
 
-constexpr char LineEnd[] = "\r\n";
-
 // Runs on a thread of its own. Ctrl-C and Ctrl-Break are the break key; a
 // closing console or an ending session removes a file being written and
 // gets the console's state back, and the default handler then ends the
@@ -59,6 +57,14 @@ void RestoreConsole() {
   std::exit(code);
 }
 
+// A drive that is not ready is an I/O result code, never the system's dialog
+// box; the break key and the other console events come to our handler.
+void HandleEvents() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  SetUnhandledExceptionFilter(OnCrash);
+}
+
 }  // namespace
 
 void* BreakEvent() {
@@ -66,20 +72,21 @@ void* BreakEvent() {
 }
 
 void PlatformStart() {
-  // A drive that is not ready is an I/O result code, never the system's
-  // dialog box.
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   // Before the console is touched: one line beats a picture nobody sees.
   if (!TerminalCanShowScreens(0, 1)) {
     ReportScreensCannotShow(2);
     End(ExitFailed);
   }
-  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-  SetUnhandledExceptionFilter(OnCrash);
+  HandleEvents();
   StartKeyboard(0);
   StartPresenter(1);
   // An ending that bypasses Halt (a return from main) still leaves the
   // console as it was found.
+  std::atexit(RestoreConsole);
+}
+
+void PlatformStartWithoutScreens() {
+  HandleEvents();
   std::atexit(RestoreConsole);
 }
 
@@ -91,17 +98,17 @@ void Halt(uint8_t code) {
 void StopWithRuntimeError(uint16_t code) {
   // The message comes after the last picture and below it.
   RestoreConsole();
-  char message[StopMessageMax + sizeof LineEnd];
+  char message[StopMessageMax + 1];
   int n = FormatStopMessage(code, message);
-  std::memcpy(message + n, LineEnd, sizeof LineEnd - 1);
-  WriteAll(1, message, n + sizeof LineEnd - 1);
+  message[n++] = '\n';
+  WriteAll(1, message, n);
   End(code);
 }
 
 void StopWithMessage(const char* line, uint8_t code) {
   RestoreConsole();
   WriteAll(2, line, std::strlen(line));
-  WriteAll(2, LineEnd, sizeof LineEnd - 1);
+  WriteAll(2, "\n", 1);
   End(code);
 }
 

@@ -13,6 +13,9 @@ constexpr uint8_t ExitBreak = 255;  // the break key
 // Heap, standard input and output (terminal raw mode, the presenter) and the
 // signal handlers. Once, before anything else.
 void PlatformStart();
+// The same for a run without the screens: the signal handlers only.
+// Standard input is never touched, and nothing is drawn.
+void PlatformStartWithoutScreens();
 
 // Ends the program with the exit code after presenting the screen, restoring
 // the terminal and removing a staged file not yet committed; no message.

@@ -296,5 +296,5 @@ void ReportScreensCannotShow(int errorFd) {
   while (start > 0 && path.chars[start - 1] != '\\') --start;
   WriteAll(errorFd, path.chars + start, path.length - start);
   WriteAll(errorFd, ScreensCannotShowText, sizeof ScreensCannotShowText - 1);
-  WriteAll(errorFd, "\r\n", 2);
+  WriteAll(errorFd, "\n", 1);
 }

@@ -121,6 +121,16 @@ TEST_F(DamagedInstallerTest, IsRefusedBeforeAnythingIsWrittenAndVerifyAgrees) {
     const ProgramResult verify = RunProgram({ZERITH_PACK_PATH, "--verify", PathOf("setup")});
     EXPECT_EQ(1, verify.exitCode) << DescribeResult(verify);
     EXPECT_NE(std::string::npos, verify.out.find("seal: " + c.damage + "\n")) << verify.out;
+
+    // Its own check says the same, and an install without the screens
+    // refuses it as the screens' run does.
+    const ProgramResult check = RunProgram({PathOf("setup"), "--check"});
+    EXPECT_EQ(2, check.exitCode) << DescribeResult(check);
+    EXPECT_EQ(0u, check.out.find("seal: " + c.damage + "\n")) << check.out;
+    const ProgramResult target = RunProgram({PathOf("setup"), "--target", PathOf("dest/new")});
+    EXPECT_EQ(2, target.exitCode) << DescribeResult(target);
+    EXPECT_EQ("Damaged installer: " + c.damage + "\n", target.err);
+    EXPECT_TRUE(ListTree(PathOf("dest")).empty());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -15,14 +16,24 @@
 #include "support/terminal_emulator.h"
 #include "text/short_text.h"
 
-// Lets an allocation fail under AddressSanitizer, which otherwise hands out
-// any size below a terabyte; unused in a build without it.
-extern "C" const char* __asan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=512";
-}
-extern "C" void __asan_init() __attribute__((weak));
-
 namespace {
+
+// What the process has mapped now and 64 MiB more: a buffer of 1 GiB cannot
+// come, whoever maps the rest (AddressSanitizer's shadow is mapped already).
+void LimitAddressSpace() {
+  FILE* status = fopen("/proc/self/status", "r");
+  ASSERT_NE(nullptr, status);
+  char line[256];
+  unsigned long kib = 0;
+  while (fgets(line, sizeof line, status) != nullptr) {
+    if (sscanf(line, "VmSize: %lu kB", &kib) == 1) break;
+  }
+  fclose(status);
+  ASSERT_GT(kib, 0u);
+  const rlim_t bytes = (static_cast<rlim_t>(kib) << 10) + (rlim_t{64} << 20);
+  rlimit limit{bytes, bytes};
+  ASSERT_EQ(0, setrlimit(RLIMIT_AS, &limit));
+}
 
 struct ChildEnding {
   int exitCode = -1;  // -1 when a signal ended it
@@ -166,10 +177,7 @@ TEST(AllocateBuffer, GivesUsableMemory) {
 
 TEST(AllocateBuffer, NoMemoryIsTheStopWith203) {
   ChildEnding ending = RunCaptured([] {
-    if (__asan_init == nullptr) {
-      rlimit limit{256u << 20, 256u << 20};
-      setrlimit(RLIMIT_AS, &limit);
-    }
+    LimitAddressSpace();
     AllocateBuffer(1u << 30);
   });
   EXPECT_EQ(203, ending.exitCode);

@@ -186,3 +186,32 @@ TEST(ManPages, RenderWithoutWarningsAt80Columns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every option the installer's --help names, its manual page explains.
+TEST(ManPages, TheInstallersPageHasEveryOptionOfItsHelp) {
+  const ProgramResult help = RunProgram({ZERITH_STUB_PATH, "--help"});
+  ASSERT_EQ(0, help.exitCode) << DescribeResult(help);
+  ProgramRun run;
+  run.child.argv = {"man", "-l", std::string(ZERITH_BUILD_DIR "/man/zerith-installer.1")};
+  run.child.environment = {"MANWIDTH=80"};
+  run.child.unsetEnvironment = {"MAN_KEEP_FORMATTING", "MANOPT"};
+  const ProgramResult page = RunProgram(run);
+  ASSERT_EQ(0, page.exitCode) << DescribeResult(page);
+  const std::string options = page.out.substr(page.out.find("\nOPTIONS\n"));
+  int found = 0;
+  for (const std::string& line : SplitLines(help.out)) {
+    if (line.rfind("  -", 0) != 0) continue;
+    const size_t at = line.find("--");
+    const std::string option = line.substr(at, line.find(' ', at) - at);
+    ++found;
+    // Where the page's item begins, alone or after its short form.
+    const bool explained = options.find("\n       " + option) != std::string::npos ||
+                           options.find(", " + option + "\n") != std::string::npos;
+    EXPECT_TRUE(explained) << option;
+  }
+  EXPECT_EQ(6, found) << help.out;
+}
+
+}  // namespace

@@ -41,10 +41,16 @@ bool OpenPipes(Pipes& pipes) {
 }
 
 [[noreturn]] void StartChild(const ExecPlan& plan, Pipes& pipes) {
-  setpgid(0, 0);
+  // A new session is a new process group too, so the group kill still works.
+  if (plan.setup.newSession) {
+    setsid();
+  } else {
+    setpgid(0, 0);
+  }
   dup2(pipes.in[0], 0);
   dup2(pipes.out[1], 1);
   dup2(pipes.err[1], 2);
+  if (plan.setup.closeStandardInput) close(0);
   ExecPlanned(plan, pipes.exec[1]);
 }
 
@@ -120,7 +126,9 @@ ProgramResult RunProgram(const ProgramRun& run) {
   }
   pid_t pid = fork();
   if (pid == 0) StartChild(plan, pipes);
-  if (pid > 0) setpgid(pid, pid);  // also here, so a kill never misses the group
+  // Also here, so a kill never misses the group; a child that makes its own
+  // session must not be a group leader before it does.
+  if (pid > 0 && !run.child.newSession) setpgid(pid, pid);
   CloseFd(pipes.in[0]);
   CloseFd(pipes.out[1]);
   CloseFd(pipes.err[1]);

@@ -87,3 +87,22 @@ TEST(ChildProcess, FileSizeLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChildProcess, NoStandardInputAndASessionOfItsOwn) {
+  ProgramRun run;
+  // The shell's own descriptor 0, and whether it leads its session (the
+  // sixth field of /proc/PID/stat is the session's id).
+  run.child.argv = Shell(
+      "if [ -e /proc/$$/fd/0 ]; then echo input; else echo no input; fi; "
+      "set -- $(cat /proc/$$/stat); [ \"$6\" = \"$$\" ] && echo leader || echo member");
+  const ProgramResult plain = RunProgram(run);
+  EXPECT_EQ("input\nmember\n", plain.out) << DescribeResult(plain);
+  run.child.closeStandardInput = true;
+  run.child.newSession = true;
+  const ProgramResult detached = RunProgram(run);
+  EXPECT_EQ("no input\nleader\n", detached.out) << DescribeResult(detached);
+}
+
+}  // namespace

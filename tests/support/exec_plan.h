@@ -24,6 +24,10 @@ struct ChildSetup {
   // With a file size limit the kernel sends SIGXFSZ; ignored, the write fails
   // with EFBIG instead, as on a full disk.
   bool ignoreFileSizeSignal = false;
+  // Piped runs only: no standard input at all (descriptor 0 closed), and a
+  // session of its own, so that no terminal is the program's.
+  bool closeStandardInput = false;
+  bool newSession = false;
 };
 
 struct ExecPlan {

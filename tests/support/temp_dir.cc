@@ -84,7 +84,8 @@ std::vector<std::string> ListTree(const std::string& root) {
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(root, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    std::string relative = fs::relative(it->path(), root, error).generic_string();
+    // Lexically: fs::relative would resolve a link to what it points at.
+    std::string relative = it->path().lexically_relative(root).generic_string();
     if (it->is_directory(error) && !it->is_symlink(error)) relative += "/";
     entries.push_back(relative);
   }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -132,11 +133,13 @@ class WindowsInstallerTest : public TempDirTest {
     ASSERT_EQ("", p.startError);
   }
 
-  // The installer in the work directory with keys from a pipe and its
-  // output to another: no console, so nothing is drawn.
-  ProgramResult RunWithPipedKeys(const std::string& keys) {
+  // The installer in the work directory with these arguments, keys from a
+  // pipe and its output to another: no console, so nothing is drawn.
+  ProgramResult RunWithPipedKeys(const std::string& keys,
+                                 const std::vector<std::string>& args = {}) {
     ProgramRun run;
     run.child = UnderWine(installer, PathOf("win"));
+    run.child.argv.insert(run.child.argv.end(), args.begin(), args.end());
     run.stdinBytes = keys;
     run.timeoutMs = RunTimeoutMs;
     return RunProgram(run);
@@ -560,9 +563,43 @@ TEST_F(WindowsInstallerTest, ADamagedInstallerIsRefusedAtTheStart) {
   const ProgramResult result = RunWithPipedKeys("dest\r");
   EXPECT_EQ(2, result.exitCode) << DescribeResult(result);
   EXPECT_EQ(0u, result.err.rfind("Damaged installer: the payload's CRC-32 is ", 0)) << result.err;
-  EXPECT_EQ("\r\n", result.err.substr(result.err.size() - 2));
+  // One line end, LF as on Linux: the console starts a new line at it too.
+  EXPECT_EQ(1, std::count(result.err.begin(), result.err.end(), '\n')) << result.err;
+  EXPECT_EQ('\n', result.err.back());
+  EXPECT_EQ(std::string::npos, result.err.find('\r')) << result.err;
   EXPECT_EQ("", result.out);
   EXPECT_EQ((std::vector<std::string>{".keep"}), ListTree(PathOf("win")));
+}
+
+// The command line as on Linux, with Windows paths: --target makes the
+// directories it names below the current one and installs without the
+// screens; a file in the way is named in the system's words.
+TEST_F(WindowsInstallerTest, TargetInstallsIntoAWindowsPathWithoutTheScreens) {
+  const ProgramResult result = RunWithPipedKeys("", {"--target", "out\\sub"});
+  EXPECT_EQ(0, result.exitCode) << DescribeResult(result);
+  EXPECT_EQ("", result.out);
+  EXPECT_NE(std::string::npos, result.err.find("E2E Product: 3 files, 2 directories, 40"))
+      << result.err;
+  EXPECT_NE(std::string::npos, result.err.find(" bytes installed into out\\sub\n")) << result.err;
+  ExpectFilesIn(PathOf("win/out/sub"));
+
+  ASSERT_TRUE(WriteWholeFile(PathOf("win/plain"), "x"));
+  const ProgramResult blocked = RunWithPipedKeys("", {"--target", "plain\\sub"});
+  EXPECT_EQ(2, blocked.exitCode) << DescribeResult(blocked);
+  EXPECT_EQ(0u, blocked.err.find("setup.exe: cannot create directory 'plain': ")) << blocked.err;
+  EXPECT_EQ("x", ReadWholeFile(PathOf("win/plain")));
+}
+
+TEST_F(WindowsInstallerTest, HelpSpeaksOfWindowsPathsAndCheckPasses) {
+  const ProgramResult help = RunWithPipedKeys("", {"--help"});
+  EXPECT_EQ(0, help.exitCode) << DescribeResult(help);
+  EXPECT_NE(std::string::npos, help.out.find("there as a Windows path")) << help.out;
+  EXPECT_NE(std::string::npos, help.out.find("--target DIR  install into DIR without the screens: "
+                                             "a Windows path,\n"))
+      << help.out;
+  EXPECT_EQ(std::string::npos, help.out.find("Linux")) << help.out;
+  const ProgramResult check = RunWithPipedKeys("", {"--check", "--quiet"});
+  EXPECT_EQ(0, check.exitCode) << DescribeResult(check);
 }
 
 }  // namespace

@@ -167,6 +167,16 @@ bool OpenInput(const std::string& path, InputReader* reader, std::string* error)
   return true;
 }
 
+bool InputSize(const InputReader& reader, uint64_t* size, std::string* error) {
+  struct stat info;
+  if (fstat(reader.descriptor, &info) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  *size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
 bool ReadInput(InputReader& reader, uint8_t* bytes, size_t count, size_t* got, std::string* error) {
   *got = 0;
   while (*got < count) {

@@ -62,6 +62,8 @@ struct InputReader {
 bool OpenInput(const std::string& path, InputReader* reader, std::string* error);
 // Reads count bytes, fewer only at the end of the file; *got says how many.
 bool ReadInput(InputReader& reader, uint8_t* bytes, size_t count, size_t* got, std::string* error);
+// The file's size in bytes; false with *error set.
+bool InputSize(const InputReader& reader, uint64_t* size, std::string* error);
 void CloseInput(InputReader& reader);
 
 // An installer being written: a temporary file beside the final path that

@@ -1,0 +1,31 @@
+// The installer's command line: a second way in beside the screens. Without
+// arguments the installer shows its screens; the options below install, list
+// or check without them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class CommandAction : uint8_t {
+  Screens,  // no action given: the interactive run
+  Help,
+  Version,
+  List,
+  Check,
+  Install,  // --target DIR
+};
+
+struct CommandLine {
+  CommandAction action = CommandAction::Screens;
+  const char* target = nullptr;  // the DIR of --target, as given
+  bool quiet = false;
+};
+
+constexpr size_t CommandErrorMax = 256;
+
+// GNU conventions: long options as --name, --name=VALUE or --name VALUE;
+// "--" ends the options. --help and
+// --version act when they are reached, whatever follows. False with *error
+// holding one line (without its end) that names the faulty argument.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line,
+                      char (&error)[CommandErrorMax]);

@@ -1,0 +1,116 @@
+#include "flow/commands.h"
+
+#include "flow/command_line.h"
+#include "flow/installer.h"
+#include "flow/listing.h"
+#include "flow/target_install.h"
+#include "platform/dos_path.h"
+#include "platform/messages.h"
+#include "platform/process.h"
+#include "text/line_buffer.h"
+#include "zerith_version.h"
+
+namespace {
+
+constexpr uint8_t UsageExitCode = ExitFailed;
+constexpr size_t HelpLineMax = 512;
+constexpr size_t HelpTextMax = 2048;
+
+// After "Usage: NAME"; every line but the first starts with the name too.
+constexpr const char* UsageLines[] = {
+    "",
+    " --target DIR [--quiet]",
+    " --list",
+    " --check [--quiet]",
+};
+
+// The help after the usage lines, around the lines on the host's paths.
+constexpr const char* HelpStart =
+    "\n"
+    "Without arguments, the installer shows its screens: type the destination\n";
+constexpr const char* HelpAfterTypedPath = "\n";
+constexpr const char* HelpAfterTargetPath =
+    "                and every missing directory above it are created: giving\n"
+    "                the option is the consent. What stands under a stored name\n"
+    "                is replaced. Progress goes to standard error; standard\n"
+    "                input is never read.\n"
+    "  --quiet       with --target or --check: print only what went wrong\n"
+    "  --list        print the product title and every stored entry (kind,\n"
+    "                permissions, name, size, stored bytes, CRC-32, a link's\n"
+    "                target)\n"
+    "  --check       check the seal, every file's CRC-32 and what the installer\n"
+    "                would refuse, without writing anything\n"
+    "  -h, --help    print this help\n"
+    "  --version     print the version\n"
+    "\n"
+    "Names in listings and messages show control characters and bytes that are\n"
+    "not UTF-8 as \\xHH, and a backslash before x as \\x5c.\n"
+    "\n"
+    "Exit status: 0 success; 1 the user gave up at the screens; 2 a damaged or\n"
+    "skipped entry, a damaged installer, a usage error or another failure; N a\n"
+    "file error N stopped the run (\"Runtime error N\"); 255 interrupted.";
+
+[[noreturn]] void End(bool written) {
+  Halt(written ? 0 : UsageExitCode);
+}
+
+[[noreturn]] void PrintHelp() {
+  bool written = true;
+  for (const char* usage : UsageLines) {
+    char buffer[HelpLineMax];
+    LineBuffer line = LineInto(buffer);
+    AppendChars(line, usage == UsageLines[0] ? "Usage: " : "       ");
+    AppendChars(line, InvokedName());
+    AppendChars(line, usage);
+    written = written && PrintLine(line.text);
+  }
+  char help[HelpTextMax];
+  LineBuffer text = LineInto(help);
+  const char* const parts[] = {HelpStart, TypedPathHelp, HelpAfterTypedPath, TargetPathHelp,
+                               HelpAfterTargetPath};
+  for (const char* part : parts) AppendChars(text, part);
+  End(written && PrintLine(text.text));
+}
+
+[[noreturn]] void PrintVersion() {
+  char buffer[HelpLineMax];
+  LineBuffer line = LineInto(buffer);
+  AppendChars(line, "Zerith installer ");
+  AppendChars(line, ZerithVersion);
+  End(PrintLine(line.text));
+}
+
+[[noreturn]] void UsageError(const char* message) {
+  PrintError(message);
+  char buffer[HelpLineMax];
+  LineBuffer line = LineInto(buffer);
+  AppendChars(line, "Try '");
+  AppendChars(line, InvokedName());
+  AppendChars(line, " --help' for more information.");
+  PrintErrorLine(line.text);
+  Halt(UsageExitCode);
+}
+
+}  // namespace
+
+void RunCommandLine(int argc, const char* const* argv) {
+  SetProgramName(argv[0]);
+  CommandLine line;
+  char error[CommandErrorMax];
+  if (!ParseCommandLine(argc, argv, &line, error)) UsageError(error);
+  switch (line.action) {
+    case CommandAction::Screens:
+      RunInstaller();
+    case CommandAction::Help:
+      PrintHelp();
+    case CommandAction::Version:
+      PrintVersion();
+    case CommandAction::List:
+      ListInstaller();
+    case CommandAction::Check:
+      CheckInstaller(line.quiet);
+    case CommandAction::Install:
+      InstallIntoTarget(line);
+  }
+  Halt(ExitFailed);
+}

@@ -1,0 +1,123 @@
+#include "flow/listing.h"
+
+#include "payload/payload_offset.h"
+#include "payload/payload_walk.h"
+#include "platform/files.h"
+#include "platform/io_result.h"
+#include "platform/messages.h"
+#include "platform/process.h"
+#include "text/line_buffer.h"
+
+namespace {
+
+// The installer's own file, open for a walk from its payload on.
+struct OwnPayload {
+  DosFile file;
+  PayloadWalk walk{.file = &file};
+  uint8_t titleBlock[TitleBlockSize] = {};
+  WalkFault startFault = WalkFault::None;
+};
+
+[[noreturn]] void StopOnWalkFault(const PayloadWalk& walk, WalkFault fault) {
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, "malformed payload: ");
+  DescribeWalkFault(walk, fault, line);
+  PrintError(text);
+  Halt(ExitFailed);
+}
+
+[[noreturn]] void StopOnWriteError() {
+  PrintError("cannot write to standard output");
+  Halt(ExitFailed);
+}
+
+void Print(const char* text) {
+  if (!PrintLine(text)) StopOnWriteError();
+}
+
+// Opens the installer's own file and reads its title block. A file that
+// cannot be opened at all stops as the screens' run does.
+void OpenOwnPayload(OwnPayload& own, bool decode) {
+  OpenExisting(own.file, ProgramPath(), 1);
+  StopOnIoError();
+  own.walk.input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize));
+  if (decode) own.walk.output = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize));
+  own.startFault = StartPayloadWalk(own.walk, PayloadOffset(), own.titleBlock);
+}
+
+void PrintTitle(const OwnPayload& own) {
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  FormatTitleLine(own.titleBlock, line);
+  Print(text);
+}
+
+// --list and --check: one walk over the records, decoding them for a check.
+[[noreturn]] void WalkOwnPayload(bool check, bool quiet) {
+  OwnPayload own;
+  OpenOwnPayload(own, check);
+  char text[PayloadLineMax];
+  bool sealDamaged = false;
+  if (check) {
+    const SealCheck seal = CheckPayloadSeal(own.walk, own.startFault, own.titleBlock);
+    sealDamaged = seal.damage.kind != DamageKind::None;
+    LineBuffer line = LineInto(text);
+    FormatSealLine(seal, line);
+    if (!quiet || sealDamaged) Print(text);
+  }
+  if (own.startFault != WalkFault::None) StopOnWalkFault(own.walk, own.startFault);
+  if (!quiet) PrintTitle(own);
+  if (!check) Print(ListingHeadingLine());
+
+  EntryCounts entries;
+  uint64_t damaged = 0;
+  WalkFault fault = WalkFault::None;
+  while (fault == WalkFault::None && !PayloadWalkEnded(own.walk)) {
+    WalkedRecord record;
+    fault = WalkRecord(own.walk, check, &record);
+    // A check names a record cut off in its chunks with what ended the walk;
+    // without a whole header there is no record to name.
+    if (fault != WalkFault::None && !(check && fault == WalkFault::CutChunks)) {
+      StopOnWalkFault(own.walk, fault);
+    }
+    CountEntry(entries, record);
+    LineBuffer line = LineInto(text);
+    if (!check) {
+      FormatListingLine(record, line);
+    } else if (fault != WalkFault::None || DescribeRecordFault(record, line)) {
+      ++damaged;
+      line = LineInto(text);
+      FormatCheckLine(own.walk, fault, record, line);
+    } else {
+      continue;
+    }
+    Print(text);
+  }
+
+  LineBuffer summary = LineInto(text);
+  if (damaged == 0 && !sealDamaged) {
+    AppendEntryCounts(summary, entries);
+    AppendChars(summary, " ok");
+    if (check && !quiet) Print(text);
+    Halt(ExitDone);
+  }
+  AppendChars(summary, "damaged installer: ");
+  AppendUnsigned(summary, damaged);
+  AppendChars(summary, " of ");
+  AppendUnsigned(summary, EntriesOf(entries));
+  AppendChars(summary, damaged == 0 ? " entries damaged, the payload does not match its seal"
+                                    : " entries damaged");
+  PrintError(text);
+  Halt(ExitFailed);
+}
+
+}  // namespace
+
+void ListInstaller() {
+  WalkOwnPayload(false, false);
+}
+
+void CheckInstaller(bool quiet) {
+  WalkOwnPayload(true, quiet);
+}

@@ -1,0 +1,431 @@
+#include "payload/payload_walk.h"
+
+#include "payload/crc32.h"
+#include "payload/decompress.h"
+#include "payload/escape.h"
+#include "payload/record_names.h"
+#include "platform/io_result.h"
+
+namespace {
+
+// Listing columns, as zerith-pack has always printed them.
+constexpr size_t KindColumnWidth = 4;
+constexpr int ModeColumnWidth = 4;
+constexpr size_t NameColumnWidth = 40;
+constexpr int NumberColumnWidth = 12;
+constexpr size_t CrcColumnWidth = 8;
+// The columns' names over those widths.
+constexpr char ListingHeading[] =
+    "kind mode name                                             size       stored      crc";
+static_assert(sizeof ListingHeading - 1 == KindColumnWidth + 1 + ModeColumnWidth + 1 +
+                                               NameColumnWidth + 1 + 2 * (NumberColumnWidth + 1) +
+                                               CrcColumnWidth);
+
+// A failed operation's code is kept for the message; true when none.
+bool Readable(PayloadWalk& walk) {
+  const uint16_t code = TakeIoResult();
+  if (code != 0 && walk.ioResult == 0) walk.ioResult = code;
+  return walk.ioResult == 0;
+}
+
+// False when the file ends first (*cut) or a read fails.
+bool ReadExactly(PayloadWalk& walk, uint8_t* into, uint16_t count, bool* cut) {
+  const uint16_t got = ReadBlock(*walk.file, into, count);
+  if (!Readable(walk)) return false;
+  *cut = got != count;
+  if (*cut) return false;
+  walk.position += count;
+  return true;
+}
+
+void NoteChunkFault(WalkedRecord* record, ChunkFault fault, uint32_t value) {
+  if (record->chunkFault != ChunkFault::None) return;
+  record->chunkFault = fault;
+  record->faultValue = value;
+}
+
+// One chunk's stored bytes are in walk.input: decoded, checked and counted.
+void DecodeChunk(PayloadWalk& walk, uint16_t length, WalkedRecord* record) {
+  RemoveChunkBias(walk.input, length);
+  bool malformed = false;
+  const uint16_t produced = DecompressChunk(walk.input, length, walk.output, &malformed);
+  if (malformed) NoteChunkFault(record, ChunkFault::Malformed, 0);
+  if (produced < PreambleLength) return NoteChunkFault(record, ChunkFault::ShortOutput, produced);
+  const uint16_t data = static_cast<uint16_t>(produced - PreambleLength);
+  record->crc = Crc32Update(record->crc, walk.output + PreambleLength, data);
+  record->decoded += data;
+}
+
+void AppendEscapedName(LineBuffer& line, const ShortText& name) {
+  char escaped[EscapedPerByte * ShortTextMax + 1];
+  EscapeName(name.chars, name.length, escaped);
+  AppendChars(line, escaped);
+}
+
+bool IsDirectoryRecord(const WalkedRecord& record) {
+  return record.extensionFault == ExtensionFault::None &&
+         record.extension.kind == RecordKind::Directory;
+}
+
+bool IsLinkRecord(const WalkedRecord& record) {
+  return record.extensionFault == ExtensionFault::None && record.extension.kind == RecordKind::Link;
+}
+
+// The extension area after a header whose `reserved` is not 0.
+WalkFault ReadExtension(PayloadWalk& walk, WalkedRecord* record) {
+  uint8_t lengthBytes[ExtensionLengthSize];
+  bool cut = false;
+  if (!ReadExactly(walk, lengthBytes, ExtensionLengthSize, &cut)) {
+    return cut ? WalkFault::BrokenArea : WalkFault::ReadError;
+  }
+  const uint16_t length = ReadLe16(lengthBytes);
+  if (length > ExtensionAreaMax) return WalkFault::BrokenArea;
+  if (length > 0 && !ReadExactly(walk, walk.input, length, &cut)) {
+    return cut ? WalkFault::BrokenArea : WalkFault::ReadError;
+  }
+  record->stored += ExtensionLengthSize + length;
+  record->extensionFault =
+      ParseRecordExtension(record->header.reserved, walk.input, length, &record->extension);
+  return WalkFault::None;
+}
+
+// What the stub would refuse, with the records before as it has seen them.
+RecordRefusal RefusalOf(PayloadWalk& walk, WalkedRecord* record) {
+  switch (record->extensionFault) {
+    case ExtensionFault::UnknownBits:
+      return RecordRefusal::UnknownBits;
+    case ExtensionFault::Malformed:
+      return RecordRefusal::BrokenArea;
+    case ExtensionFault::None:
+      break;
+  }
+  const NameBytes name = NameOf(record->name);
+  const bool directory = IsDirectoryRecord(*record);
+  switch (CheckAgainstLinks(walk.links, name, directory)) {
+    case LinkVerdict::BelowLink:
+      AssignText(record->refusalName, walk.links.lastLink);
+      return RecordRefusal::BelowLink;
+    case LinkVerdict::OutOfOrder:
+      return RecordRefusal::OutOfOrder;
+    case LinkVerdict::Clear:
+      break;
+  }
+  const bool link = IsLinkRecord(*record);
+  if (link && !IsContainedLinkTarget(name, NameOf(record->linkTarget))) {
+    return RecordRefusal::LeavingLink;
+  }
+  if ((directory || link) &&
+      (record->chunks > 0 || record->header.size != 0 || record->header.crc != 0)) {
+    return RecordRefusal::DataWithoutFile;
+  }
+  NoteRecord(walk.links, name, directory, link);
+  return RecordRefusal::None;
+}
+
+const char* KindOf(const WalkedRecord& record) {
+  if (record.extensionFault != ExtensionFault::None) return "?";
+  switch (record.extension.kind) {
+    case RecordKind::Directory:
+      return "dir";
+    case RecordKind::Link:
+      return "link";
+    case RecordKind::File:
+      break;
+  }
+  return "file";
+}
+
+// After the CRC: a link's target, or what is wrong with the extension.
+void AppendListingTail(const WalkedRecord& record, LineBuffer& line) {
+  const char* before = nullptr;
+  switch (record.extensionFault) {
+    case ExtensionFault::UnknownBits:
+      before = " (unknown extension bits in 0x";
+      break;
+    case ExtensionFault::Malformed:
+      before = " (broken extension, bits 0x";
+      break;
+    case ExtensionFault::None:
+      if (!IsLinkRecord(record)) return;
+      AppendChars(line, " -> ");
+      return AppendEscapedName(line, record.linkTarget);
+  }
+  AppendChars(line, before);
+  AppendHex32(line, record.header.reserved);
+  AppendChar(line, ')');
+}
+
+}  // namespace
+
+WalkFault StartPayloadWalk(PayloadWalk& walk, uint32_t payloadOffset,
+                           uint8_t (&titleBlock)[TitleBlockSize]) {
+  walk.payloadOffset = payloadOffset;
+  walk.position = 0;
+  walk.ioResult = 0;
+  SeekRecord(*walk.file, static_cast<int32_t>(payloadOffset));
+  if (!Readable(walk)) return WalkFault::ReadError;
+  const uint16_t got = ReadBlock(*walk.file, titleBlock, TitleBlockSize);
+  if (!Readable(walk)) return WalkFault::ReadError;
+  walk.position = got;
+  return got == TitleBlockSize ? WalkFault::None : WalkFault::CutTitleBlock;
+}
+
+SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
+                           const uint8_t (&titleBlock)[TitleBlockSize]) {
+  SealCheck check;
+  if (startFault == WalkFault::CutTitleBlock) {
+    check.damage = CutTitleBlockDamage(static_cast<int>(walk.position));
+    return check;
+  }
+  if (startFault != WalkFault::None) return check;
+  check.damage = ReadSeal(titleBlock, &check.seal, &check.sealed);
+  if (check.damage.kind != DamageKind::None || !check.sealed) return check;
+  uint64_t length = 0;
+  uint32_t crc = 0;
+  for (;;) {
+    const uint16_t got = ReadBlock(*walk.file, walk.input, ChunkBufferSize);
+    if (!Readable(walk)) return check;
+    length += got;
+    crc = Crc32Update(crc, walk.input, got);
+    if (got < ChunkBufferSize) break;
+  }
+  check.damage = CompareWithSeal(check.seal, length, crc);
+  SeekRecord(*walk.file, static_cast<int32_t>(walk.payloadOffset + TitleBlockSize));
+  Readable(walk);
+  return check;
+}
+
+void FormatSealLine(const SealCheck& check, LineBuffer& line) {
+  AppendChars(line, "seal: ");
+  if (check.damage.kind != DamageKind::None) {
+    char text[DamageTextMax];
+    DescribeDamage(check.damage, text);
+    AppendChars(line, text);
+  } else if (check.sealed) {
+    AppendChars(line, "ok, ");
+    AppendUnsigned(line, check.seal.length);
+    AppendChars(line, " bytes, CRC-32 ");
+    AppendHex32(line, check.seal.crc, true);
+  } else {
+    AppendChars(line, "none (not made by zerith-pack, or by an older one)");
+  }
+}
+
+bool PayloadWalkEnded(PayloadWalk& walk) {
+  const bool atEnd = AtEndOfFile(*walk.file);
+  return Readable(walk) && atEnd;
+}
+
+WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
+  *record = WalkedRecord{};
+  if (walk.ioResult != 0) return WalkFault::ReadError;
+  uint8_t bytes[RecordHeaderSize];
+  bool cut = false;
+  if (!ReadExactly(walk, bytes, RecordHeaderSize, &cut)) {
+    return cut ? WalkFault::CutHeader : WalkFault::ReadError;
+  }
+  record->header = ParseRecordHeader(bytes);
+  record->stored = RecordHeaderSize;
+  if (record->header.reserved != 0) {
+    const WalkFault fault = ReadExtension(walk, record);
+    if (fault != WalkFault::None) return fault;
+  }
+  const bool longName =
+      record->extensionFault == ExtensionFault::None && record->extension.hasLongName;
+  AssignText(record->name,
+             DescrambleText(longName ? record->extension.longName : record->header.name));
+  AssignText(record->linkTarget, DescrambleText(record->extension.target));
+  for (;;) {
+    uint8_t lengthBytes[ChunkLengthSize];
+    if (!ReadExactly(walk, lengthBytes, ChunkLengthSize, &cut)) {
+      return cut ? WalkFault::CutChunks : WalkFault::ReadError;
+    }
+    const uint16_t length = ReadLe16(lengthBytes);
+    record->stored += ChunkLengthSize + length;
+    if (length == 0) {
+      if (decode) record->refusal = RefusalOf(walk, record);
+      return WalkFault::None;
+    }
+    ++record->chunks;
+    if (decode && length <= ChunkBufferSize) {
+      if (!ReadExactly(walk, walk.input, length, &cut)) {
+        return cut ? WalkFault::CutChunks : WalkFault::ReadError;
+      }
+      DecodeChunk(walk, length, record);
+      continue;
+    }
+    // Passed over; a chunk cut short shows as a missing terminator.
+    if (decode) NoteChunkFault(record, ChunkFault::LongChunk, length);
+    SkipRecords(*walk.file, length);
+    if (!Readable(walk)) return WalkFault::ReadError;
+    walk.position += length;
+  }
+}
+
+void CountEntry(EntryCounts& counts, const WalkedRecord& record) {
+  if (IsDirectoryRecord(record)) {
+    ++counts.directories;
+  } else if (IsLinkRecord(record)) {
+    ++counts.links;
+  } else {
+    ++counts.files;
+  }
+}
+
+uint64_t EntriesOf(const EntryCounts& counts) {
+  return counts.files + counts.directories + counts.links;
+}
+
+void AppendEntryCounts(LineBuffer& line, const EntryCounts& counts) {
+  AppendUnsigned(line, counts.files);
+  AppendChars(line, counts.files == 1 ? " file" : " files");
+  if (counts.directories > 0) {
+    AppendChars(line, ", ");
+    AppendUnsigned(line, counts.directories);
+    AppendChars(line, counts.directories == 1 ? " directory" : " directories");
+  }
+  if (counts.links > 0) {
+    AppendChars(line, ", ");
+    AppendUnsigned(line, counts.links);
+    AppendChars(line, counts.links == 1 ? " link" : " links");
+  }
+}
+
+void FormatTitleLine(const uint8_t (&titleBlock)[TitleBlockSize], LineBuffer& line) {
+  const ShortText title = DescrambleText(ParseTitleBlock(titleBlock));
+  char escaped[EscapedPerByte * TitleMaxLength + 1];
+  EscapeTitle(title.chars, title.length, escaped);
+  AppendChars(line, "title: ");
+  AppendChars(line, escaped);
+}
+
+const char* ListingHeadingLine() {
+  return ListingHeading;
+}
+
+void FormatListingLine(const WalkedRecord& record, LineBuffer& line) {
+  size_t start = line.length;
+  AppendChars(line, KindOf(record));
+  PadToColumn(line, start + KindColumnWidth);
+  AppendChar(line, ' ');
+  const bool hasMode = record.extensionFault == ExtensionFault::None && record.extension.hasMode &&
+                       !IsLinkRecord(record);
+  if (hasMode) {
+    AppendOctal(line, record.extension.mode, ModeColumnWidth);
+  } else {
+    PadToColumn(line, line.length + ModeColumnWidth - 1);
+    AppendChar(line, '-');
+  }
+  AppendChar(line, ' ');
+  start = line.length;
+  AppendEscapedName(line, record.name);
+  PadToColumn(line, start + NameColumnWidth);
+  AppendChar(line, ' ');
+  AppendSigned(line, record.header.size, NumberColumnWidth);
+  AppendChar(line, ' ');
+  AppendUnsigned(line, record.stored, NumberColumnWidth);
+  AppendChar(line, ' ');
+  AppendHex32(line, record.header.crc);
+  AppendListingTail(record, line);
+}
+
+bool DescribeRecordFault(const WalkedRecord& record, LineBuffer& line) {
+  constexpr char Skips[] = ": the installer skips this record";
+  switch (record.refusal) {
+    case RecordRefusal::UnknownBits:
+      AppendChars(line, "unknown extension bits");
+      AppendChars(line, Skips);
+      return true;
+    case RecordRefusal::BrokenArea:
+      AppendChars(line, "a broken extension area");
+      AppendChars(line, Skips);
+      return true;
+    case RecordRefusal::BelowLink:
+      AppendChars(line, "lies at or below the link ");
+      AppendEscapedName(line, record.refusalName);
+      AppendChars(line, Skips);
+      return true;
+    case RecordRefusal::OutOfOrder:
+      AppendChars(line, "after a link, out of record order");
+      AppendChars(line, Skips);
+      return true;
+    case RecordRefusal::LeavingLink:
+      AppendChars(line, "the link's target ");
+      AppendEscapedName(line, record.linkTarget);
+      AppendChars(line, " leaves the tree: the installer skips it");
+      return true;
+    case RecordRefusal::DataWithoutFile:
+      AppendChars(line, "a directory or link record with data, which the installer drops");
+      return true;
+    case RecordRefusal::None:
+      break;
+  }
+  switch (record.chunkFault) {
+    case ChunkFault::LongChunk:
+      AppendChars(line, "a chunk length of ");
+      AppendUnsigned(line, record.faultValue);
+      AppendChars(line, " is over ");
+      AppendUnsigned(line, ChunkBufferSize);
+      return true;
+    case ChunkFault::Malformed:
+      AppendChars(line, "a chunk's stream is malformed");
+      return true;
+    case ChunkFault::ShortOutput:
+      AppendChars(line, "a chunk decodes to less than its preamble");
+      return true;
+    case ChunkFault::None:
+      break;
+  }
+  if (record.crc != record.header.crc) {
+    AppendChars(line, "CRC mismatch: stored ");
+    AppendHex32(line, record.header.crc);
+    AppendChars(line, ", decoded ");
+    AppendHex32(line, record.crc);
+    return true;
+  }
+  // The size field is signed; what a negative one would mean is its bits.
+  if (record.decoded != static_cast<uint32_t>(record.header.size)) {
+    AppendChars(line, "size mismatch: stored ");
+    AppendSigned(line, record.header.size);
+    AppendChars(line, ", decoded ");
+    AppendUnsigned(line, record.decoded);
+    return true;
+  }
+  return false;
+}
+
+void FormatCheckLine(const PayloadWalk& walk, WalkFault fault, const WalkedRecord& record,
+                     LineBuffer& line) {
+  const size_t start = line.length;
+  AppendEscapedName(line, record.name);
+  PadToColumn(line, start + NameColumnWidth);
+  AppendChar(line, ' ');
+  if (fault != WalkFault::None) return DescribeWalkFault(walk, fault, line);
+  if (!DescribeRecordFault(record, line)) AppendChars(line, "ok");
+}
+
+void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& line) {
+  switch (fault) {
+    case WalkFault::None:
+      break;
+    case WalkFault::CutTitleBlock:
+      AppendChars(line, "the title block is cut off");
+      break;
+    case WalkFault::CutHeader:
+      AppendChars(line, "a record header is cut off at payload byte ");
+      AppendUnsigned(line, walk.position);
+      break;
+    case WalkFault::CutChunks:
+      AppendChars(line, "the chunks are cut off (no terminator)");
+      break;
+    case WalkFault::BrokenArea:
+      AppendChars(line, "the extension area is cut off or over ");
+      AppendUnsigned(line, ExtensionAreaMax);
+      AppendChars(line, " bytes");
+      break;
+    case WalkFault::ReadError:
+      AppendChars(line, "a read failed with I/O result ");
+      AppendUnsigned(line, walk.ioResult);
+      break;
+  }
+}
