@@ -89,6 +89,9 @@ function(zerith_musl_link target)
   set(map "${CMAKE_BINARY_DIR}/${target}.map")
   target_link_options(${target} PRIVATE -static -no-pie -nostdlib "-Wl,-Map=${map}"
                       -Wl,--gc-sections -Wl,-z,noseparate-code
+                      # A static stub has no relocations to protect; without
+                      # RELRO its data needs no page of padding in the file.
+                      -Wl,-z,norelro -Wl,--build-id=none
                       "${ZERITH_MUSL_LIBRARY_DIR}/crt1.o" "${ZERITH_MUSL_LIBRARY_DIR}/crti.o"
                       "${musl_crtbegin}")
   target_link_libraries(${target} PRIVATE -Wl,--start-group "${ZERITH_MUSL_LIBRARY_DIR}/libc.a"

@@ -4,13 +4,17 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 
-TimeOfDay LocalTimeOfDay() {
+// The time of day in UTC. The C library's local time would bring its
+// time-zone reader into the stub, 6 KB of every installer, and the time only
+// seeds the generator.
+TimeOfDay TimeOfDayNow() {
+  constexpr long SecondsPerDay = 86400;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  time_t seconds = now.tv_sec;
-  tm local{};
-  localtime_r(&seconds, &local);
-  return TimeOfDayOf(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec);
+  long second = static_cast<long>(now.tv_sec % SecondsPerDay);
+  if (second < 0) second += SecondsPerDay;
+  return TimeOfDayOf(static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                     static_cast<int>(second % 60), now.tv_nsec);
 }
 
 uint64_t MonotonicMicroseconds() {

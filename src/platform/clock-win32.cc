@@ -8,7 +8,9 @@
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
-TimeOfDay LocalTimeOfDay() {
+// Local time, as the PC's clock kept it: on Windows it costs the stub
+// nothing.
+TimeOfDay TimeOfDayNow() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   return TimeOfDayOf(now.wHour, now.wMinute, now.wSecond, now.wMilliseconds * 1000000L);

@@ -8,7 +8,7 @@ uint32_t SeedOfTime(const TimeOfDay& t) {
 }
 
 void SeedFromClock() {
-  RandomSeed = SeedOfTime(LocalTimeOfDay());
+  RandomSeed = SeedOfTime(TimeOfDayNow());
 }
 
 uint16_t RandomBelow(uint16_t n) {

@@ -12,20 +12,25 @@ struct VideoState {
   uint8_t cursorStart = 6, cursorEnd = 7;
 };
 
-constexpr VideoState BlankVideo() {
-  VideoState v;
-  for (int i = 0; i < ScreenBytes; i += 2) {
-    v.memory[i] = ' ';
-    v.memory[i + 1] = BlankAttribute;
+// The memory is blanked when the program starts rather than stored blank in
+// the stub file, where it would take 4000 bytes of every installer. Before
+// every other initialiser, so nothing sees it unblanked.
+struct BlankedVideo {
+  VideoState state;
+  BlankedVideo() {
+    for (int i = 0; i < ScreenBytes; i += 2) {
+      state.memory[i] = ' ';
+      state.memory[i + 1] = BlankAttribute;
+    }
   }
-  return v;
-}
+};
 
-constinit VideoState video = BlankVideo();
+[[gnu::init_priority(101)]] BlankedVideo blanked;
+VideoState& video = blanked.state;
 
 }  // namespace
 
-uint8_t* const ScreenMemory = video.memory;
+uint8_t* const ScreenMemory = blanked.state.memory;
 
 uint8_t VideoActivePage() {
   return 0;

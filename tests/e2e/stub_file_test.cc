@@ -47,7 +47,7 @@ TEST(StubFile, IsStaticWithoutSanitizers) {
 #ifdef ZERITH_STUB_MUSL
 // What every installer pays for the stub, in bytes: the screens' run and the
 // command line's (--list, --check, --target) together.
-constexpr size_t StubSizeBudget = 72 * 1024;
+constexpr size_t StubSizeBudget = 64 * 1024;
 
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream in(path);

@@ -69,14 +69,14 @@ bool SameTime(const TimeOfDay& a, const TimeOfDay& b) {
          a.hundredths == b.hundredths;
 }
 
-TEST(SeedFromClock, TakesTheLocalTimeOfDay) {
+TEST(SeedFromClock, TakesTheTimeOfDayNow) {
   // Read the clock on both sides; when both agree, the seed's own reading
   // in between saw the same hundredth.
   for (int attempt = 0; attempt < 20; ++attempt) {
-    const TimeOfDay before = LocalTimeOfDay();
+    const TimeOfDay before = TimeOfDayNow();
     SeedFromClock();
     const uint32_t seed = RandomSeed;
-    if (!SameTime(before, LocalTimeOfDay())) continue;
+    if (!SameTime(before, TimeOfDayNow())) continue;
     EXPECT_EQ(SeedOfTime(before), seed);
     return;
   }
@@ -112,15 +112,15 @@ time_t RealtimeSeconds() {
   return now.tv_sec;
 }
 
-TEST(Clock, LocalTimeOfDayIsTheCLibrarysLocalTime) {
-  // Against localtime_r of the same clock, read on both sides of ours until
-  // a second does not turn in between.
+TEST(Clock, TimeOfDayNowIsTheClocksTimeOfDayInUtc) {
+  // Against gmtime_r of the same clock, read on both sides of ours until a
+  // second does not turn in between.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const time_t before = RealtimeSeconds();
-    const TimeOfDay t = LocalTimeOfDay();
+    const TimeOfDay t = TimeOfDayNow();
     if (RealtimeSeconds() != before) continue;
     tm local{};
-    localtime_r(&before, &local);
+    gmtime_r(&before, &local);
     EXPECT_EQ(local.tm_hour, t.hour);
     EXPECT_EQ(local.tm_min, t.minute);
     EXPECT_EQ(local.tm_sec > 59 ? 59 : local.tm_sec, t.second);
