@@ -5,7 +5,7 @@
 set -e
 packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev musl-tools man-db groff-base dpkg-dev"
 if [ "$1" = bench ]; then
-  packages="$packages zlib1g-dev liblz4-dev lz4 zstd xz-utils gzip tar unzip zip time bc python3"
+  packages="$packages zlib1g-dev liblz4-dev lz4 zstd makeself xz-utils gzip tar unzip zip time bc python3"
 fi
 missing=""
 for p in $packages; do
