@@ -1,6 +1,7 @@
 #include "extract/extract.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "extract/probe.h"
 #include "extract/run_files.h"
@@ -31,6 +32,9 @@ struct Extraction {
   uint8_t* output;  // its decoded block
   DosFile target;   // the record's output file, staged
   uint32_t faults;  // records damaged or skipped
+  // The deepest directory this run has made or found, as MakeDirectory was
+  // given it: it and every directory above it are not asked for again.
+  ShortText knownDirectory;
 };
 
 // The output file not yet committed is removed: its final name keeps what
@@ -119,11 +123,19 @@ bool IsDirectoryNow(const ShortText& path) {
   return code == IoFileNotFound || code == 0;
 }
 
+// A directory path ends in a backslash (or is the destination's), so one
+// that begins another is a directory above it or the same.
+bool Encloses(const ShortText& directory, const ShortText& known) {
+  return directory.length <= known.length &&
+         std::memcmp(directory.chars, known.chars, directory.length) == 0;
+}
+
 // Every directory above the file, from the top: \A\B\F.EXT makes A, then
 // A\B. One that exists already is fine; false when one is neither made nor
 // there (a file or a broken link in its place), and the file cannot be
-// written. A name without a leading backslash makes none.
-bool MakeSubDirectories(ShortText name) {
+// written. A name without a leading backslash makes none. Files of one
+// directory come one after another, so their directories are asked for once.
+bool MakeSubDirectories(Extraction& x, ShortText name) {
   const ShortText backslash = CharText('\\');
   ShortText prefix;
   while (name.length > 0 && name.chars[0] == '\\') {
@@ -131,7 +143,10 @@ bool MakeSubDirectories(ShortText name) {
     const int16_t p = FindText(backslash, name);
     prefix = ConcatText(prefix, SubText(name, 1, p));
     const ShortText directory = ConcatText(DestinationPath, prefix);
-    if (MakeDirectory(directory) != 0 && !IsDirectoryNow(directory)) return false;
+    if (!Encloses(directory, x.knownDirectory)) {
+      if (MakeDirectory(directory) != 0 && !IsDirectoryNow(directory)) return false;
+      AssignText(x.knownDirectory, directory);
+    }
     DeleteText(name, 1, p);
     if (FindText(backslash, name) > 0) InsertText(backslash, name, 1);
   }
@@ -178,7 +193,7 @@ void ExtractRecord(Extraction& x) {
   if (IsUnsafeName(name)) {
     DropChunks(x);
     WriteRecordMessage(x, UnsafeNameMessage);
-  } else if (!MakeSubDirectories(name)) {
+  } else if (!MakeSubDirectories(x, name)) {
     DropChunks(x);
     WriteRecordMessage(x, NoDirectoryMessage);
   } else {
@@ -227,7 +242,7 @@ bool IsUnsafeName(const ShortText& name) {
 
 uint32_t ExtractAll() {
   Extraction x{static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
-               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)), DosFile{}, 0};
+               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)), DosFile{}, 0, ShortText{}};
   for (;;) {
     const bool atEnd = AtEndOfFile(InstallerFile);
     StopOnExtractionError(x);

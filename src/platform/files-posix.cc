@@ -87,10 +87,37 @@ bool CheckOpen(const DosFile& file) {
   return false;
 }
 
+// The read buffer of one file: the installer reads its payload in pieces of
+// 61 and 2 bytes between the chunks, each a system call of its own
+// otherwise. `handle` is the file's descriptor (-1 when no file has it); the
+// descriptor's own position is always at `start + end`, the file's position
+// at `start + next`.
+struct ReadAhead {
+  int handle = -1;
+  off_t start = 0;  // file position of bytes[0]
+  uint32_t next = 0;
+  uint32_t end = 0;  // bytes[end] on are not read yet
+  uint8_t bytes[ReadAheadSize];
+};
+
+ReadAhead readAhead;
+
+bool ReadsAhead(const DosFile& file) {
+  return file.handle >= 0 && file.handle == readAhead.handle;
+}
+
+// Every close of a descriptor comes through here, so the buffer never
+// serves another file that gets the same descriptor number.
+int CloseHandle(DosFile& file) {
+  if (ReadsAhead(file)) readAhead.handle = -1;
+  const int result = close(file.handle);
+  file.handle = -1;
+  return result;
+}
+
 // A DOS reset or rewrite of a file still open closes it first.
 void CloseIfOpen(DosFile& file) {
-  if (file.handle >= 0) close(file.handle);
-  file.handle = -1;
+  if (file.handle >= 0) CloseHandle(file);
 }
 
 bool MapPath(const ShortText& path, char (&hostPath)[HostPathMax]) {
@@ -175,6 +202,47 @@ int OpenTemporary(const char* finalPath, int directoryLength) {
   return fd;
 }
 
+// Reads until at least `least` bytes are in, at most `most`; fewer only at
+// the end of the file or on an error, which is then pending.
+size_t ReadAtLeast(int handle, uint8_t* bytes, size_t least, size_t most) {
+  size_t done = 0;
+  while (done < least) {
+    const ssize_t n = read(handle, bytes + done, most - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      FailWithErrno(nullptr);
+      break;
+    }
+  }
+  return done;
+}
+
+// What is left in the buffer first; then the rest of a request as large as
+// the buffer goes straight to the caller (a loop of such requests is read
+// without a copy), a smaller one comes through the buffer, refilled.
+size_t ReadAheadInto(uint8_t* bytes, size_t wanted) {
+  ReadAhead& r = readAhead;
+  size_t done = wanted < r.end - r.next ? wanted : r.end - r.next;
+  std::memcpy(bytes, r.bytes + r.next, done);
+  r.next += static_cast<uint32_t>(done);
+  if (done == wanted) return done;
+  r.start += r.end;
+  r.next = r.end = 0;
+  const size_t left = wanted - done;
+  if (wanted >= ReadAheadSize) {
+    const size_t got = ReadAtLeast(r.handle, bytes + done, left, left);
+    r.start += static_cast<off_t>(got);
+    return done + got;
+  }
+  r.end = static_cast<uint32_t>(ReadAtLeast(r.handle, r.bytes, left, ReadAheadSize));
+  r.next = static_cast<uint32_t>(left < r.end ? left : r.end);
+  std::memcpy(bytes + done, r.bytes, r.next);
+  return done + r.next;
+}
+
 }  // namespace
 
 int LastHostError() {
@@ -197,6 +265,11 @@ void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize) {
     return;
   }
   file.handle = fd;
+  if (recordSize == 1 && readAhead.handle < 0) {
+    readAhead.handle = fd;
+    readAhead.start = 0;
+    readAhead.next = readAhead.end = 0;
+  }
 }
 
 void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) {
@@ -231,8 +304,7 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
 void CommitStagedFile(DosFile& file) {
   if (!CheckOpen(file)) return;
   const bool ours = stagedOpen && file.handle == staged.handle;
-  const int result = close(file.handle);
-  file.handle = -1;
+  const int result = CloseHandle(file);
   if (!ours) return;
   staged.handle = -1;
   // A write error that only close reports (a network file system) leaves
@@ -262,26 +334,25 @@ void RemoveStagedTemporary() {
 
 void SeekRecord(DosFile& file, int32_t record) {
   if (!CheckOpen(file)) return;
-  off_t position = static_cast<off_t>(record) * RecordSize(file);
-  if (lseek(file.handle, position, SEEK_SET) < 0) FailWithErrno(nullptr);
+  const off_t position = static_cast<off_t>(record) * RecordSize(file);
+  if (ReadsAhead(file) && position >= readAhead.start &&
+      position <= readAhead.start + readAhead.end) {
+    readAhead.next = static_cast<uint32_t>(position - readAhead.start);
+    return;
+  }
+  if (lseek(file.handle, position, SEEK_SET) < 0) return FailWithErrno(nullptr);
+  if (ReadsAhead(file)) {
+    readAhead.start = position;
+    readAhead.next = readAhead.end = 0;
+  }
 }
 
 uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count) {
   if (!CheckOpen(file)) return 0;
-  size_t wanted = static_cast<size_t>(count) * RecordSize(file);
-  size_t done = 0;
+  const size_t wanted = static_cast<size_t>(count) * RecordSize(file);
   auto* bytes = static_cast<uint8_t*>(buffer);
-  while (done < wanted) {
-    ssize_t n = read(file.handle, bytes + done, wanted - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      FailWithErrno(nullptr);
-      break;
-    }
-  }
+  const size_t done = ReadsAhead(file) ? ReadAheadInto(bytes, wanted)
+                                       : ReadAtLeast(file.handle, bytes, wanted, wanted);
   return static_cast<uint16_t>(done / RecordSize(file));
 }
 
@@ -303,8 +374,11 @@ uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
 
 bool AtEndOfFile(DosFile& file) {
   if (!CheckOpen(file)) return true;
+  // Bytes still in the buffer were in the file when it was read.
+  if (ReadsAhead(file) && readAhead.next < readAhead.end) return false;
   struct stat st;
-  off_t position = lseek(file.handle, 0, SEEK_CUR);
+  const off_t position =
+      ReadsAhead(file) ? readAhead.start + readAhead.end : lseek(file.handle, 0, SEEK_CUR);
   if (position < 0 || fstat(file.handle, &st) != 0) {
     FailWithErrno(nullptr);
     return true;
@@ -314,8 +388,7 @@ bool AtEndOfFile(DosFile& file) {
 
 void CloseFile(DosFile& file) {
   if (!CheckOpen(file)) return;
-  int result = close(file.handle);
-  file.handle = -1;
+  const int result = CloseHandle(file);
   // Linux has closed the descriptor even when close reports an error.
   if (result != 0 && errno != EINTR) FailWithErrno(nullptr);
 }

@@ -13,6 +13,13 @@ struct DosFile {
   uint16_t recordSize = 1;  // transfer counts are in records of this size
 };
 
+// One file opened for reading with 1-byte records at a time (the installer's
+// own, from start-up to the end of the extraction) is read through a buffer
+// of ReadAheadSize bytes, so that its small reads (headers, chunk lengths)
+// cost no system call each; a read of at least that size goes straight to
+// the caller. ReadBlock, SeekRecord and AtEndOfFile answer as without it.
+constexpr uint32_t ReadAheadSize = 32768;
+
 void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize);
 void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize);
 void SeekRecord(DosFile& file, int32_t record);

@@ -24,6 +24,16 @@
 #include "support/sample_data.h"
 #include "support/temp_dir.h"
 
+// The extraction tests are linked with mkdir wrapped (tests/CMakeLists.txt),
+// so that a test can see which directories the extraction asks for.
+std::vector<std::string>* mkdirCalls = nullptr;
+
+extern "C" int __real_mkdir(const char* path, mode_t mode);
+extern "C" int __wrap_mkdir(const char* path, mode_t mode) {
+  if (mkdirCalls != nullptr) mkdirCalls->push_back(path);
+  return __real_mkdir(path, mode);
+}
+
 namespace {
 
 // ---- Screen ----------------------------------------------------------------
@@ -173,6 +183,34 @@ TEST_F(ExtractTest, NestedNamesCreateTheirDirectoriesFromTheTop) {
     EXPECT_EQ(std::string::npos, Chars(row + 1, 14, 20).find("ARGIVE"));
   }
   EXPECT_EQ(5, CursorRow());
+}
+
+// While the files of a directory come one after another, it and the
+// directories above it are asked for once. One that can be neither made nor
+// found is asked for again by the next file below it, which is skipped too.
+TEST_F(ExtractTest, DirectoriesAreAskedForOnceAndFailuresAgain) {
+  const std::string payload = RecordOf("\\A\\B\\ONE.TXT", "one") +
+                              RecordOf("\\A\\B\\TWO.TXT", "two") +
+                              RecordOf("\\A\\C\\THREE.TXT", "three") +
+                              RecordOf("\\A\\TOP.TXT", "top") + RecordOf("\\ROOT.TXT", "root") +
+                              RecordOf("\\A\\F", "a file") + RecordOf("\\A\\F\\G.TXT", "g") +
+                              RecordOf("\\A\\F\\H.TXT", "h") + RecordOf("\\A\\LAST.TXT", "last");
+  std::vector<std::string> calls;
+  mkdirCalls = &calls;
+  EXPECT_EQ(-1, Extract(payload));
+  mkdirCalls = nullptr;
+  const std::string below = PathOf("dest/");
+  for (std::string& call : calls) {
+    if (call.rfind(below, 0) == 0) call.erase(0, below.size());
+  }
+  EXPECT_EQ((std::vector<std::string>{"A", "A/B", "A/C", "A/F", "A/F"}), calls);
+  EXPECT_EQ(2u, faults);
+  EXPECT_EQ(
+      (std::vector<std::string>{"A/", "A/B/", "A/B/ONE.TXT", "A/B/TWO.TXT", "A/C/", "A/C/THREE.TXT",
+                                "A/F", "A/LAST.TXT", "A/TOP.TXT", "ROOT.TXT"}),
+      ListTree(PathOf("dest")));
+  EXPECT_EQ("a file", Extracted("A/F"));
+  EXPECT_EQ("last", Extracted("A/LAST.TXT"));
 }
 
 TEST_F(ExtractTest, StatusLineShowsTailAndSizeUnderTheBar) {

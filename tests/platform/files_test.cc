@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,6 +140,121 @@ TEST_F(FilesTest, BlocksCountWholeRecords) {
   SeekRecord(file, 1);
   EXPECT_EQ(1, ReadBlock(file, buffer, 1));
   EXPECT_EQ("6789ab", std::string(reinterpret_cast<char*>(buffer), 6));
+  EXPECT_EQ(0, TakeIoResult());
+}
+
+// The installer's own file is read through the buffer of the file layer:
+// every read, seek and end test must give what the bytes and the position
+// say, wherever the buffer's edges fall.
+TEST_F(FilesTest, ReadsThroughTheBufferGiveTheFileAsItIs) {
+  std::string data(3 * ReadAheadSize + 123, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+  ASSERT_TRUE(WriteWholeFile(PathOf("big.bin"), data));
+  OpenExisting(file, Dos("big.bin"), 1);
+  ASSERT_EQ(0, TakeIoResult());
+
+  std::vector<uint8_t> buffer(65535);
+  size_t position = 0;
+  auto read = [&](uint16_t count) {
+    const size_t expected =
+        position >= data.size() ? 0 : std::min<size_t>(count, data.size() - position);
+    const uint16_t got = ReadBlock(file, buffer.data(), count);
+    ASSERT_EQ(expected, got);
+    ASSERT_EQ(data.substr(std::min(position, data.size()), expected),
+              std::string(buffer.begin(), buffer.begin() + got));
+    position += got;
+  };
+  auto seek = [&](uint32_t to) {
+    SeekRecord(file, static_cast<int32_t>(to));
+    position = to;
+  };
+  auto check = [&] {
+    ASSERT_EQ(position >= data.size(), AtEndOfFile(file));
+    ASSERT_EQ(0, TakeIoResult());
+  };
+
+  const uint32_t size = static_cast<uint32_t>(data.size());
+  const struct {
+    const char* what;
+    std::function<void()> step;
+  } steps[] = {
+      {"a header", [&] { read(61); }},
+      {"a chunk length", [&] { read(2); }},
+      {"up to one byte before the buffer's edge", [&] { read(ReadAheadSize - 64); }},
+      {"across the edge", [&] { read(2); }},
+      {"a read as large as the buffer", [&] { read(ReadAheadSize); }},
+      {"then a small one", [&] { read(3); }},
+      {"a seek back out of the buffer", [&] { seek(10); }},
+      {"a read after it", [&] { read(5); }},
+      {"a seek back inside the buffer", [&] { seek(12); }},
+      {"a chunk", [&] { read(16384); }},
+      {"a seek forward inside the buffer", [&] { seek(16400); }},
+      {"a seek to the buffer's end", [&] { seek(ReadAheadSize + 15); }},
+      {"a read there", [&] { read(1); }},
+      {"a seek to three bytes before the end", [&] { seek(size - 3); }},
+      {"a read past the end gives the three", [&] { read(10); }},
+      {"a read at the end gives none", [&] { read(1); }},
+      {"a seek past the end", [&] { seek(size + 100); }},
+      {"a read there gives none", [&] { read(1); }},
+      {"back to the start", [&] { seek(0); }},
+      {"the largest read", [&] { read(65535); }},
+      {"and the rest", [&] { read(65535); }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_NO_FATAL_FAILURE(s.step());
+    ASSERT_NO_FATAL_FAILURE(check());
+  }
+  // Any mix of them, on a fixed seed.
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t choice = next(8);
+    if (choice == 0) {
+      seek(next(size + 10));
+    } else {
+      read(static_cast<uint16_t>(choice < 6 ? next(80) : next(40000)));
+    }
+    ASSERT_NO_FATAL_FAILURE(check());
+  }
+}
+
+TEST_F(FilesTest, TheReadBufferServesOnlyItsOwnFile) {
+  uint8_t buffer[64];
+  auto text = [&](uint16_t count) { return std::string(reinterpret_cast<char*>(buffer), count); };
+  ASSERT_TRUE(WriteWholeFile(PathOf("other.txt"), "ABCDEFGH"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("third.txt"), "third"));
+  // Shorter than the buffer: the first read takes in all of it.
+  OpenExisting(file, Dos("file.txt"), 1);
+  EXPECT_EQ(4, ReadBlock(file, buffer, 4));
+  EXPECT_EQ("0123", text(4));
+  EXPECT_FALSE(AtEndOfFile(file));
+  // A second file open at the same time reads on its own.
+  DosFile other;
+  OpenExisting(other, Dos("other.txt"), 1);
+  EXPECT_EQ(3, ReadBlock(other, buffer, 3));
+  EXPECT_EQ("ABC", text(3));
+  EXPECT_EQ(16, ReadBlock(file, buffer, 64));
+  EXPECT_EQ("456789abcdefghij", text(16));
+  EXPECT_TRUE(AtEndOfFile(file));
+  EXPECT_FALSE(AtEndOfFile(other));
+  EXPECT_EQ(5, ReadBlock(other, buffer, 64));
+  EXPECT_EQ("DEFGH", text(5));
+  // Opened again without a close, and closed: the next file, which may get
+  // the same descriptor number, reads its own bytes.
+  OpenExisting(file, Dos("other.txt"), 1);
+  EXPECT_EQ(2, ReadBlock(file, buffer, 2));
+  EXPECT_EQ("AB", text(2));
+  CloseFile(other);
+  CloseFile(file);
+  OpenExisting(file, Dos("third.txt"), 1);
+  EXPECT_EQ(5, ReadBlock(file, buffer, 64));
+  EXPECT_EQ("third", text(5));
+  EXPECT_TRUE(AtEndOfFile(file));
   EXPECT_EQ(0, TakeIoResult());
 }
 
