@@ -115,6 +115,12 @@ int CloseHandle(DosFile& file) {
   return result;
 }
 
+// Every descriptor is close-on-exec. openat, since musl's open follows an
+// O_CLOEXEC open with an fcntl that kernels since 2.6.23 do not need.
+int OpenHost(const char* hostPath, int flags, mode_t mode = 0) {
+  return openat(AT_FDCWD, hostPath, flags | O_CLOEXEC, mode);
+}
+
 // A DOS reset or rewrite of a file still open closes it first.
 void CloseIfOpen(DosFile& file) {
   if (file.handle >= 0) CloseHandle(file);
@@ -180,12 +186,13 @@ void RefuseDirectory() {
 }
 
 // The new file under a fresh name; the descriptor, or -1 with errno set.
-// Signals wait while the name and the file come into being together, so a
-// handler finds either both or neither.
+// The name counts as ours from just before the create, so a signal handler
+// that comes between the create and its return still removes the file; one
+// that comes before it removes a name not there yet, or a leftover of an
+// earlier process of the same number. (Holding the signals instead would
+// cost two system calls for every file.) The fences keep the compiler from
+// moving the name's bytes past the flag.
 int OpenTemporary(const char* finalPath, int directoryLength) {
-  sigset_t all, previous;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &previous);
   int fd = -1;
   errno = EEXIST;
   for (int i = 0; i < StagedNameTries && fd < 0 && errno == EEXIST; ++i) {
@@ -193,12 +200,12 @@ int OpenTemporary(const char* finalPath, int directoryLength) {
       errno = ENAMETOOLONG;
       break;
     }
-    fd = open(staged.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    stagedOpen = 1;
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    fd = OpenHost(staged.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0) stagedOpen = 0;
   }
-  const int error = errno;
-  if (fd >= 0) stagedOpen = 1;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
   return fd;
 }
 
@@ -255,7 +262,7 @@ void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize) {
   char hostPath[HostPathMax];
   if (!MapPath(path, hostPath)) return;
   // The installer only reads the files it opens, so read-only serves.
-  int fd = open(hostPath, O_RDONLY | O_CLOEXEC);
+  int fd = OpenHost(hostPath, O_RDONLY);
   if (fd < 0) return FailWithErrno(hostPath);
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -277,7 +284,7 @@ void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) 
   file.recordSize = recordSize;
   char hostPath[HostPathMax];
   if (!MapPath(path, hostPath)) return;
-  int fd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = OpenHost(hostPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return FailWithErrno(hostPath);
   file.handle = fd;
 }
