@@ -139,11 +139,16 @@ uint16_t RecordSize(const DosFile& file) {
 }
 
 // The staged file being written, in plain arrays so that a signal handler
-// can remove it; `open` says whether `temporary` names a file of ours.
+// can remove it; `stagedOpen` says whether `temporary` names a file of ours.
+// Where the file system makes files without a name, the staged file is one
+// (`anonymous`): nothing of it stays behind if the run ends before its
+// commit gives it its name.
 struct StagedFile {
   char temporary[HostPathMax];
   char final[HostPathMax];
+  int directoryLength = 0;  // of `final`, up to and with its last slash
   int handle = -1;
+  bool anonymous = false;
   unsigned count = 0;  // makes each temporary name of the process new
 };
 
@@ -185,28 +190,87 @@ void RefuseDirectory() {
   SetIoResult(IoAccessDenied);
 }
 
-// The new file under a fresh name; the descriptor, or -1 with errno set.
-// The name counts as ours from just before the create, so a signal handler
-// that comes between the create and its return still removes the file; one
-// that comes before it removes a name not there yet, or a leftover of an
+// Gives the unnamed file `handle` the name `to`; EEXIST when something
+// stands there. Linking a descriptor needs a privilege on older kernels;
+// its entry under /proc serves there.
+int LinkAnonymous(int handle, const char* to) {
+  if (linkat(handle, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  char self[32] = "/proc/self/fd/";
+  const int n = static_cast<int>(strlen(self));
+  self[n + AppendDecimal(self + n, static_cast<unsigned long>(handle))] = '\0';
+  return linkat(AT_FDCWD, self, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
+// A fresh temporary name beside the final one, taken by a new file (linking
+// < 0: its descriptor comes back) or by the unnamed file `linking` (0 comes
+// back); -1 with errno set. The name counts as ours from just before it is
+// taken, so a signal handler that comes in between still removes it; one
+// that comes before removes a name not there yet, or a leftover of an
 // earlier process of the same number. (Holding the signals instead would
 // cost two system calls for every file.) The fences keep the compiler from
 // moving the name's bytes past the flag.
-int OpenTemporary(const char* finalPath, int directoryLength) {
-  int fd = -1;
+int TakeTemporaryName(int linking) {
+  int result = -1;
   errno = EEXIST;
-  for (int i = 0; i < StagedNameTries && fd < 0 && errno == EEXIST; ++i) {
-    if (!BuildTemporaryName(finalPath, directoryLength)) {
+  for (int i = 0; i < StagedNameTries && result < 0 && errno == EEXIST; ++i) {
+    if (!BuildTemporaryName(staged.final, staged.directoryLength)) {
       errno = ENAMETOOLONG;
       break;
     }
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
     stagedOpen = 1;
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
-    fd = OpenHost(staged.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd < 0) stagedOpen = 0;
+    result = linking < 0
+                 ? OpenHost(staged.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666)
+                 : LinkAnonymous(linking, staged.temporary);
+    if (result < 0) stagedOpen = 0;
   }
-  return fd;
+  return result;
+}
+
+// A file without a name in the final path's directory; -1 where the file
+// system (or the kernel) makes none, or the directory is not there.
+int OpenAnonymous() {
+  char directory[HostPathMax] = ".";
+  if (staged.directoryLength > 0) {
+    std::memcpy(directory, staged.final, staged.directoryLength);
+    directory[staged.directoryLength] = '\0';
+  }
+  return OpenHost(directory, O_WRONLY | O_TMPFILE, 0666);
+}
+
+// The temporary takes the final name; a failure removes it. A write error
+// that only close reports (a network file system) leaves the file
+// incomplete: it does not take the final name.
+void RenameTemporary(DosFile& file) {
+  const int result = CloseHandle(file);
+  if (result != 0 && errno != EINTR) {
+    FailWithErrno(nullptr);
+  } else if (rename(staged.temporary, staged.final) == 0) {
+    stagedOpen = 0;
+    return;
+  } else {
+    FailWithErrno(staged.final);
+  }
+  RemoveStagedTemporary();
+}
+
+// The unnamed file takes the final name by a link where nothing stands
+// there (one directory entry made, none removed), else a temporary name
+// beside it and the rename over what stands there.
+void LinkAnonymousFile(DosFile& file) {
+  if (LinkAnonymous(file.handle, staged.final) == 0) {
+    const int result = CloseHandle(file);
+    if (result != 0 && errno != EINTR) {
+      FailWithErrno(nullptr);
+      unlink(staged.final);
+    }
+    return;
+  }
+  if (errno == EEXIST && TakeTemporaryName(file.handle) == 0) return RenameTemporary(file);
+  FailWithErrno(staged.final);
+  CloseHandle(file);
 }
 
 // Reads until at least `least` bytes are in, at most `most`; fewer only at
@@ -296,13 +360,17 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
   const int length = static_cast<int>(strnlen(staged.final, HostPathMax));
   int directoryLength = length;
   while (directoryLength > 0 && staged.final[directoryLength - 1] != '/') --directoryLength;
+  staged.directoryLength = directoryLength;
   // A name ending in a separator, or one that stands as a directory, is a
   // directory: a file cannot take its place.
   struct stat st;
   if (directoryLength == length || (lstat(staged.final, &st) == 0 && S_ISDIR(st.st_mode))) {
     return RefuseDirectory();
   }
-  const int fd = OpenTemporary(staged.final, directoryLength);
+  int fd = OpenAnonymous();
+  staged.anonymous = fd >= 0;
+  // The named temporary gives the codes of a directory that is not there.
+  if (fd < 0) fd = TakeTemporaryName(-1);
   if (fd < 0) return FailWithErrno(staged.temporary);
   staged.handle = fd;
   file.handle = fd;
@@ -310,21 +378,14 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
 
 void CommitStagedFile(DosFile& file) {
   if (!CheckOpen(file)) return;
-  const bool ours = stagedOpen && file.handle == staged.handle;
-  const int result = CloseHandle(file);
-  if (!ours) return;
-  staged.handle = -1;
-  // A write error that only close reports (a network file system) leaves
-  // the file incomplete: it does not take the final name.
-  if (result != 0 && errno != EINTR) {
-    FailWithErrno(nullptr);
-  } else if (rename(staged.temporary, staged.final) == 0) {
-    stagedOpen = 0;
+  const bool ours = file.handle == staged.handle && (staged.anonymous || stagedOpen);
+  if (!ours) {
+    CloseHandle(file);
     return;
-  } else {
-    FailWithErrno(staged.final);
   }
-  RemoveStagedTemporary();
+  staged.handle = -1;
+  if (staged.anonymous) return LinkAnonymousFile(file);
+  RenameTemporary(file);
 }
 
 void DiscardStagedFile(DosFile& file) {

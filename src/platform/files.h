@@ -31,14 +31,16 @@ bool AtEndOfFile(DosFile& file);
 void CloseFile(DosFile& file);
 void CreateDir(const ShortText& path);
 
-// An output file that appears whole or not at all. It is created anew under
-// a temporary name in the directory of path (StagedNamePrefix, then the
-// process and a count), never through a link, FIFO or device standing there,
-// and CommitStagedFile renames it over path, replacing whatever stands there.
-// One at a time. A path that names a directory is refused with code 5.
+// An output file that appears whole or not at all. It is created anew in
+// the directory of path, without a name where the file system allows, else
+// under a temporary name (StagedNamePrefix, then the process and a count),
+// never through a link, FIFO or device standing there; CommitStagedFile
+// gives it path, replacing whatever stands there (through a temporary name
+// and a rename when something does). One at a time. A path that names a
+// directory is refused with code 5.
 constexpr char StagedNamePrefix[] = ".zerith-";
 void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize);
-// Closes the file and renames it to its final name.
+// Gives the file its final name and closes it.
 void CommitStagedFile(DosFile& file);
 // Closes the file and removes a staged file not yet committed; the final
 // name keeps what it had.

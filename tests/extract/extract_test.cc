@@ -574,10 +574,15 @@ int ExtractInChild(const std::string& output, void (*childSetUp)(),
   return status;
 }
 
-// The one entry of the directory that is the staged file's temporary name.
-std::string StagedEntry(const std::string& directory) {
-  for (const std::string& entry : ListTree(directory)) {
-    if (entry.rfind(StagedNamePrefix, 0) == 0) return entry;
+// The child's descriptor of the staged file in the directory, as a path
+// under /proc: the file has no name there until its commit (or only a
+// temporary one, where the file system makes no unnamed files).
+std::string StagedDescriptor(pid_t child, const std::string& directory) {
+  const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target.rfind(directory + "/", 0) == 0) return entry.path().string();
   }
   return "";
 }
@@ -619,10 +624,10 @@ TEST_F(ExtractTest, TheBreakKeyInTheMiddleOfALargeFileRemovesItAndKeepsTheOldOne
   const int status = ExtractInChild(
       PathOf("stdout.txt"), [] { PlatformStart(); },
       [&](pid_t child) {
-        // Stopped while its temporary grows, then the break key.
+        // Stopped while the staged file grows, then the break key.
         std::string staged;
         for (int i = 0; i < 20000 && staged.empty(); ++i) {
-          staged = StagedEntry(PathOf("dest"));
+          staged = StagedDescriptor(child, PathOf("dest"));
           if (staged.empty()) usleep(100);
         }
         EXPECT_FALSE(staged.empty());
@@ -630,7 +635,7 @@ TEST_F(ExtractTest, TheBreakKeyInTheMiddleOfALargeFileRemovesItAndKeepsTheOldOne
         int stopped = 0;
         waitpid(child, &stopped, WUNTRACED);
         struct stat st {};
-        stat(PathOf("dest/" + staged).c_str(), &st);
+        stat(staged.c_str(), &st);
         stagedSize = std::to_string(st.st_size);
         EXPECT_LT(st.st_size, static_cast<off_t>(data.size()));
         kill(child, SIGINT);

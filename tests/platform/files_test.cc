@@ -378,10 +378,13 @@ TEST_F(FilesTest, AStagedFileTakesItsNameOnlyWhenCommitted) {
   CreateStagedFile(file, Dos("dir/new.txt"), 1);
   ASSERT_EQ(0, TakeIoResult());
   EXPECT_EQ(4, WriteBlock(file, "data", 4));
-  // Until then only the temporary name in the same directory exists.
+  // Until then it has no name in its directory, or, where the file system
+  // makes no unnamed files, only a temporary one.
   const std::vector<std::string> during = ListTree(PathOf("dir"));
-  ASSERT_EQ(1u, during.size());
-  EXPECT_EQ(0u, during[0].rfind(StagedNamePrefix, 0)) << during[0];
+  ASSERT_GE(1u, during.size());
+  if (!during.empty()) {
+    EXPECT_EQ(0u, during[0].rfind(StagedNamePrefix, 0)) << during[0];
+  }
   CommitStagedFile(file);
   EXPECT_EQ(0, TakeIoResult());
   EXPECT_EQ(-1, file.handle);
