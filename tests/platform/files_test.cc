@@ -1,16 +1,22 @@
 #include "platform/files.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -400,6 +406,77 @@ TEST_F(FilesTest, AStagedFileTakesItsNameOnlyWhenCommitted) {
   CloseIfOpen();
   EXPECT_EQ((std::vector<std::string>{"new.txt"}), ListTree(PathOf("dir")));
   EXPECT_EQ("data", ReadWholeFile(PathOf("dir/new.txt")));
+}
+
+// From here on, system call `nr` fails with `error` when its argument
+// `argument` has any of `bits` set: what an older kernel or another file
+// system would answer. False when the filter cannot be had.
+bool RefuseSystemCall(int nr, int argument, uint32_t bits, int error) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+               static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * argument)),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{sizeof filter / sizeof filter[0], filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The staged file where the host gives less: no unnamed files (O_TMPFILE
+// fails, as on NFS or vfat), where it is written under a temporary name and
+// renamed at the commit; no link of a descriptor without a privilege
+// (before Linux 6.10), where it is linked through /proc. Either way it has
+// its name only from the commit on, and a discarded one leaves the old file.
+TEST_F(FilesTest, StagedFilesWhereTheHostGivesLess) {
+  const struct {
+    const char* what;
+    int nr, argument;
+    uint32_t bits;
+    int error;
+    size_t namesDuring;
+  } cases[] = {
+      {"no unnamed files", __NR_openat, 2, O_TMPFILE & ~O_DIRECTORY, EOPNOTSUPP, 1},
+      {"no link by descriptor", __NR_linkat, 4, AT_EMPTY_PATH, ENOENT, 0},
+  };
+  const std::string dir = PathOf("dir");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteWholeFile(dir + "/old.txt", "old"));
+    const int result = InChild([&]() -> int {
+      if (!RefuseSystemCall(c.nr, c.argument, c.bits, c.error)) return 77;
+      DosFile f;
+      CreateStagedFile(f, DosText(dir + "/new.txt"), 1);
+      if (TakeIoResult() != 0 || WriteBlock(f, "data", 4) != 4) return 1;
+      const std::vector<std::string> during = ListTree(dir);
+      if (during.size() != c.namesDuring + 1) return 2;
+      for (const std::string& name : during) {
+        if (name != "old.txt" && name.rfind(StagedNamePrefix, 0) != 0) return 3;
+      }
+      CommitStagedFile(f);
+      if (TakeIoResult() != 0) return 4;
+      // Over a file that is there: through a temporary name and a rename.
+      CreateStagedFile(f, DosText(dir + "/old.txt"), 1);
+      WriteBlock(f, "new", 3);
+      CommitStagedFile(f);
+      if (TakeIoResult() != 0) return 5;
+      CreateStagedFile(f, DosText(dir + "/new.txt"), 1);
+      WriteBlock(f, "other", 5);
+      DiscardStagedFile(f);
+      CreateStagedFile(f, DosText(dir + "/new.txt"), 1);
+      RemoveStagedTemporary();
+      return 0;
+    });
+    if (result == 77) GTEST_SKIP() << "no seccomp filter";
+    EXPECT_EQ(0, result);
+    EXPECT_EQ((std::vector<std::string>{"new.txt", "old.txt"}), ListTree(dir));
+    EXPECT_EQ("data", ReadWholeFile(dir + "/new.txt"));
+    EXPECT_EQ("new", ReadWholeFile(dir + "/old.txt"));
+    ASSERT_EQ(0, unlink((dir + "/new.txt").c_str()));
+  }
 }
 
 TEST_F(FilesTest, StagedFileCodes) {
