@@ -232,11 +232,10 @@ int TakeTemporaryName(int linking) {
 // A file without a name in the final path's directory; -1 where the file
 // system (or the kernel) makes none, or the directory is not there.
 int OpenAnonymous() {
-  char directory[HostPathMax] = ".";
-  if (staged.directoryLength > 0) {
-    std::memcpy(directory, staged.final, staged.directoryLength);
-    directory[staged.directoryLength] = '\0';
-  }
+  if (staged.directoryLength == 0) return OpenHost(".", O_WRONLY | O_TMPFILE, 0666);
+  char directory[HostPathMax];
+  std::memcpy(directory, staged.final, staged.directoryLength);
+  directory[staged.directoryLength] = '\0';
   return OpenHost(directory, O_WRONLY | O_TMPFILE, 0666);
 }
 
