@@ -1,33 +1,50 @@
 #!/bin/bash
-# Extraction throughput of a realistic tree, side by side in one run:
+# Extraction throughput of two trees, side by side in one run:
+#   - "mixed": about 100 MB in a few thousand files, 200 bytes to 256 KiB,
+#   - "small": about 100 MB in about 20,000 files of 4 to 6 KB,
+# each extracted by
 #   - ExtractAll in-process (zerith-extract-driver, bench/extract_driver.cc),
 #   - the real stub (zerith-stub with the payload appended), run as a user
 #     would: the destination typed on standard input; once linked against
 #     musl (the default) and once against the system C library,
-#   - the stub's decode loop alone, in memory, in both builds
-#     (bench/decode_bench.cc),
-#   - tar -xzf and unzip of the same tree,
-# the stub's peak memory during the extraction (/usr/bin/time -v), and the
+#   - a makeself installer of the same tree made with --zstd (the peer every
+#     figure is given against), run unattended,
+#   - tar -xzf and unzip of the same tree.
+# Every round runs each of them once, in turn, into a fresh directory; a
+# figure is the best of the rounds. Then, on the mixed tree, the stub's decode
+# loop alone, in memory, in both builds (bench/decode_bench.cc), the stub's
+# peak memory during the extraction (/usr/bin/time -v; both trees), and the
 # start-up check of the payload's seal (the whole installer read and its
 # CRC-32 taken before the first frame), against the same installer unsealed.
 #
-# The tree (about 100 MB in a few thousand files, text and binary) is cut
-# from the corpus, read in place: $ZERITH_CORPUS_DIR, else the build's
-# ZERITH_CORPUS_DIR (by default ../shared/corpus beside the repository).
+# What is timed, so that both sides do the same work:
+#   - the stub: from the frame its Enter key leaves (the last one before the
+#     extraction; the first progress figure follows a frame interval, 1/60 s,
+#     later) to the "All Done!" line, so the animated screens around the
+#     extraction (whose closing transition is chosen at random) stay out of
+#     it, and so does the seal check at start-up;
+#   - makeself: its whole run, built with --nomd5 --nocrc so that it runs no
+#     check of its archive either; the row "with its CRC and MD5" is the
+#     installer makeself makes by default, checked on every run.
 #
-#   bench/extract-bench.sh [build-dir] [megabytes]
+# The trees are cut from the corpus, read in place: $ZERITH_CORPUS_DIR, else
+# the build's ZERITH_CORPUS_DIR (by default ../shared/corpus beside the
+# repository).
+#
+#   bench/extract-bench.sh [build-dir] [megabytes] [rounds]
 #
 # The build directory (default build/bench, the bench preset's) gets a
 # Release build with the benchmarks when it has none yet (no sanitizers:
 # figures from a sanitized build mean nothing), build-dir-system the stub
-# linked against the system C library. Runs take the best of three, the two
-# stubs in turn.
+# linked against the system C library. Each tree holds MEGABYTES (default
+# 100); ROUNDS defaults to 5.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" bench
 build=${1:-$here/build/bench}
 megabytes=${2:-100}
+rounds=${3:-5}
 work=$(mktemp -d /tmp/zerith-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -51,11 +68,13 @@ if [ ! -d "$corpus" ]; then
   exit 1
 fi
 
-# The tree: corpus files cut into pieces of 200 bytes to 256 KiB (log-uniform),
-# spread over nested directories with DOS names; fixed seed.
-python3 - "$corpus" "$work/tree" "$megabytes" <<'PY'
+# A tree: corpus files cut into pieces, spread over nested directories with
+# DOS names; fixed seed. Mixed pieces are 200 bytes to 256 KiB (log-uniform),
+# small ones 4000 to 6000 bytes (uniform).
+make_tree() {
+  python3 - "$corpus" "$2" "$megabytes" "$1" <<'PY'
 import math, os, random, sys
-corpus, tree, megabytes = sys.argv[1], sys.argv[2], int(sys.argv[3])
+corpus, tree, megabytes, kind = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 rng = random.Random(20240601)
 sources = []
 for root, _, names in os.walk(corpus):
@@ -63,12 +82,16 @@ for root, _, names in os.walk(corpus):
         if name in ("SHA256SUMS", "SOURCES.md"):
             continue
         sources.append(open(os.path.join(root, name), "rb").read())
+def piece_size():
+    if kind == "small":
+        return rng.randint(4000, 6000)
+    return int(math.exp(rng.uniform(math.log(200), math.log(256 * 1024))))
 target, total, count = megabytes * 1000 * 1000, 0, 0
 while total < target:
     for data in sources:
         at = rng.randrange(max(1, len(data) // 2))
         while at < len(data) and total < target:
-            size = int(math.exp(rng.uniform(math.log(200), math.log(256 * 1024))))
+            size = piece_size()
             piece = data[at:at + size]
             at += size
             directory = os.path.join(tree, "DIR%02d" % (count % 23), "SUB%02d" % (count % 7))
@@ -78,43 +101,25 @@ while total < target:
                 f.write(piece)
             total += len(piece)
             count += 1
-print("tree: %d files, %.1f MB" % (count, total / 1e6))
 PY
-bytes=$(find "$work/tree" -type f -printf "%s\n" | awk "{ s += \$1 } END { print s }")
-
-echo "packing..."
-"$driver" pack "$work/tree" "$work/payload.bin"
-cat "$build/zerith-stub" "$work/payload.bin" > "$work/installer"
-cat "$build-system/zerith-stub" "$work/payload.bin" > "$work/installer-system"
-chmod +x "$work/installer" "$work/installer-system"
-# The title block without its seal (the seal's 16 bytes zero): an installer
-# as another packer writes it.
-{ head -c 64 "$work/payload.bin"; head -c 16 /dev/zero; } > "$work/title.bin"
-cat "$build/zerith-stub" "$work/title.bin" > "$work/empty-installer"
-{ cat "$work/title.bin"; tail -c +81 "$work/payload.bin"; } > "$work/unsealed.bin"
-cat "$build/zerith-stub" "$work/unsealed.bin" > "$work/unsealed-installer"
-chmod +x "$work/empty-installer" "$work/unsealed-installer"
-(cd "$work/tree" && tar -czf "$work/tree.tgz" . && zip -qr "$work/tree.zip" .)
+}
 
 best() { sort -n | head -1; }
 seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc; }
 fresh() { rm -rf "$work/out"; mkdir "$work/out"; sync; }
-
-inprocess=$(for i in 1 2 3; do fresh; "$driver" extract "$work/payload.bin" "$work/out"; done | best)
-cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
-    <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
-  { echo "in-process extraction differs from the tree" >&2; exit 1; }
+megabytes_of() { echo "$(($(stat -c %s "$1") / 1000000))"; }
 
 # The stub: destination, Enter; the key after "All Done!" is the end of input.
-# Its time runs from the first progress figure ("%") on its output to the
-# "All Done!" line, so the animated screens around the extraction (whose
-# closing transition is chosen at random) stay out of it. Frames go out at
-# most 60 times a second, which bounds the error to about 17 ms.
+# Each key read sends the frame as it stands, so the output before the first
+# progress figure ("%") ends with the frame of the Enter key, right before the
+# extraction starts; the "All Done!" line goes out as soon as it is written,
+# since the key read after it sends the frame at once.
 dosout=$(echo "C:$work/out" | tr / '\\')
 extraction_seconds() {
   python3 -c '
 import sys, time
 start = end = None
+last = None
 tail = b""
 while True:
     data = sys.stdin.buffer.raw.read(65536)
@@ -124,39 +129,115 @@ while True:
     window = tail + data
     tail = window[-16:]
     if start is None and b"%" in data:
-        start = now
+        start = last if last is not None else now
     if end is None and b"All Done!" in window:
         end = now
+    last = now
 print("%.3f" % (end - start) if start is not None and end is not None else "nan")
 '
 }
 run_stub() { printf '%s\r' "$dosout" | "$1" 2>/dev/null | extraction_seconds; }
+run_makeself() { seconds "$1" --quiet --noexec --nox11 --target "$work/out"; }
 same_as_tree() {
-  cmp <(cd "$work/tree" && find . -type f -exec md5sum {} + | sort -k2) \
+  cmp <(cd "$2" && find . -type f -exec md5sum {} + | sort -k2) \
       <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null ||
     { echo "$1 extraction differs from the tree" >&2; exit 1; }
 }
-: >"$work/stub.times"
-: >"$work/stub-system.times"
-for i in 1 2 3; do
-  fresh; run_stub "$work/installer" >>"$work/stub.times"; same_as_tree "musl stub"
-  fresh; run_stub "$work/installer-system" >>"$work/stub-system.times"; same_as_tree "system stub"
-done
-stub=$(best <"$work/stub.times")
-stub_system=$(best <"$work/stub-system.times")
+peak_kb() {
+  fresh
+  printf '%s\r' "$dosout" | /usr/bin/time -v "$1" 2>&1 >/dev/null |
+    awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}'
+}
+
+echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
+     "Linux $(uname -r); $(c++ --version | head -1); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Rounds: $rounds; temporary directory on $(df --output=fstype "$work" | tail -1)"
+
+# One tree: packed by each tool, then the rounds, then its table. The
+# payload and installers of the mixed tree stay for the measurements after.
+bench_tree() {
+  local kind=$1 dir=$work/$1
+  mkdir -p "$dir"
+  make_tree "$kind" "$dir/tree"
+  local bytes files
+  bytes=$(find "$dir/tree" -type f -printf "%s\n" | awk "{ s += \$1 } END { print s }")
+  files=$(find "$dir/tree" -type f | wc -l)
+  echo "packing the $kind tree..."
+  "$driver" pack "$dir/tree" "$dir/payload.bin"
+  cat "$build/zerith-stub" "$dir/payload.bin" > "$dir/installer"
+  cat "$build-system/zerith-stub" "$dir/payload.bin" > "$dir/installer-system"
+  chmod +x "$dir/installer" "$dir/installer-system"
+  makeself --zstd --nomd5 --nocrc --quiet "$dir/tree" "$dir/makeself.run" \
+    "Extraction benchmark" true >/dev/null
+  makeself --zstd --quiet "$dir/tree" "$dir/makeself-checked.run" \
+    "Extraction benchmark" true >/dev/null
+  (cd "$dir/tree" && tar -czf "$dir/tree.tgz" . && zip -qr "$dir/tree.zip" .)
+
+  local names="inprocess stub stub-system makeself makeself-checked tar unzip"
+  for name in $names; do : >"$dir/$name.times"; done
+  for i in $(seq "$rounds"); do
+    fresh; "$driver" extract "$dir/payload.bin" "$work/out" >>"$dir/inprocess.times"
+    same_as_tree "in-process" "$dir/tree"
+    fresh; run_stub "$dir/installer" >>"$dir/stub.times"; same_as_tree "musl stub" "$dir/tree"
+    fresh; run_stub "$dir/installer-system" >>"$dir/stub-system.times"
+    same_as_tree "system stub" "$dir/tree"
+    fresh; run_makeself "$dir/makeself.run" >>"$dir/makeself.times"
+    same_as_tree "makeself" "$dir/tree"
+    fresh; run_makeself "$dir/makeself-checked.run" >>"$dir/makeself-checked.times"
+    same_as_tree "makeself with checks" "$dir/tree"
+    fresh; seconds tar -xzf "$dir/tree.tgz" -C "$work/out" >>"$dir/tar.times"
+    fresh; seconds unzip -q "$dir/tree.zip" -d "$work/out" >>"$dir/unzip.times"
+  done
+  local peak
+  peak=$(peak_kb "$dir/installer")
+
+  local peer
+  peer=$(best <"$dir/makeself.times")
+  echo
+  echo "The $kind tree: $files files, $(echo "scale=1; $bytes / 1000000" | bc) MB" \
+       "(payload $(megabytes_of "$dir/payload.bin") MB, makeself $(megabytes_of "$dir/makeself.run") MB," \
+       "tar.gz $(megabytes_of "$dir/tree.tgz") MB, zip $(megabytes_of "$dir/tree.zip") MB)"
+  printf '%-42s %8s %8s %8s %16s\n' "method" "seconds" "MB/s" "files/s" "x makeself-zstd"
+  row() {
+    local s
+    s=$(best <"$dir/$2.times")
+    printf '%-42s %8.3f %8.1f %8.0f %16.2f\n' "$1" "$s" \
+      "$(echo "scale=3; $bytes / 1000000 / $s" | bc)" "$(echo "scale=3; $files / $s" | bc)" \
+      "$(echo "scale=3; $peer / $s" | bc)"
+  }
+  row "ExtractAll in-process" inprocess
+  row "zerith-stub, musl (screens left out)" stub
+  row "zerith-stub, system C library" stub-system
+  row "makeself --zstd (whole run, no checks)" makeself
+  row "makeself --zstd, with its CRC and MD5" makeself-checked
+  row "tar -xzf" tar
+  row "unzip" unzip
+  echo "zerith-stub peak memory: ${peak} KiB maximum resident"
+  rm -rf "$dir/tree" "$dir/makeself.run" "$dir/makeself-checked.run" "$dir/tree.tgz" "$dir/tree.zip"
+  [ "$kind" = mixed ] || rm -rf "$dir"
+}
+
+bench_tree mixed
+bench_tree small
+echo
+
+mixed=$work/mixed
 # The decode loop alone, both builds in turn, the best of three medians.
 for i in 1 2 3; do
-  "$build/bench/zerith-decode-bench-musl" "$work/payload.bin" >>"$work/decode-musl.rates"
-  "$build/bench/zerith-decode-bench" "$work/payload.bin" >>"$work/decode-system.rates"
+  "$build/bench/zerith-decode-bench-musl" "$mixed/payload.bin" >>"$work/decode-musl.rates"
+  "$build/bench/zerith-decode-bench" "$mixed/payload.bin" >>"$work/decode-system.rates"
 done
 decode_musl=$(sort -n "$work/decode-musl.rates" | tail -1)
 decode_system=$(sort -n "$work/decode-system.rates" | tail -1)
-fresh
-peak_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/installer" 2>&1 >/dev/null |
-          awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
-fresh
-frame_kb=$(printf '%s\r' "$dosout" | /usr/bin/time -v "$work/empty-installer" 2>&1 >/dev/null |
-           awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
+
+# The title block without its seal (the seal's 16 bytes zero): an installer
+# as another packer writes it.
+{ head -c 64 "$mixed/payload.bin"; head -c 16 /dev/zero; } > "$work/title.bin"
+cat "$build/zerith-stub" "$work/title.bin" > "$work/empty-installer"
+{ cat "$work/title.bin"; tail -c +81 "$mixed/payload.bin"; } > "$work/unsealed.bin"
+cat "$build/zerith-stub" "$work/unsealed.bin" > "$work/unsealed-installer"
+chmod +x "$work/empty-installer" "$work/unsealed-installer"
+frame_kb=$(peak_kb "$work/empty-installer")
 
 # Start-up: from the start of the process to its first byte of output, the
 # destination screen's first frame; the rest of the run is cut off.
@@ -172,7 +253,7 @@ child.kill()
 child.wait()
 PY
 }
-sealed_start=$(for i in 1 2 3 4 5; do first_frame_seconds "$work/installer"; done | best)
+sealed_start=$(for i in 1 2 3 4 5; do first_frame_seconds "$mixed/installer"; done | best)
 unsealed_start=$(for i in 1 2 3 4 5; do first_frame_seconds "$work/unsealed-installer"; done | best)
 # The same for an installer of 100 MB: the title block sealed over 100 MB of
 # bytes that are never extracted (the run is cut off at its first frame).
@@ -189,26 +270,11 @@ cat "$build/zerith-stub" "$work/big.bin" > "$work/big-installer"
 chmod +x "$work/big-installer"
 big_start=$(for i in 1 2 3 4 5; do first_frame_seconds "$work/big-installer"; done | best)
 
-tar_s=$(for i in 1 2 3; do fresh; seconds tar -xzf "$work/tree.tgz" -C "$work/out"; done | best)
-unzip_s=$(for i in 1 2 3; do fresh; seconds unzip -q "$work/tree.zip" -d "$work/out"; done | best)
-
-files=$(find "$work/tree" -type f | wc -l)
-echo
-echo "Extraction of $files files, $(echo "scale=1; $bytes / 1000000" | bc) MB" \
-     "(payload $(($(stat -c %s "$work/payload.bin") / 1000000)) MB," \
-     "tar.gz $(($(stat -c %s "$work/tree.tgz") / 1000000)) MB, zip $(($(stat -c %s "$work/tree.zip") / 1000000)) MB)"
-echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(c++ --version | head -1)"
-printf '%-34s %9s %9s\n' "method" "seconds" "MB/s"
-row() { printf '%-34s %9.3f %9.1f\n' "$1" "$2" "$(echo "scale=3; $bytes / 1000000 / $2" | bc)"; }
-row "ExtractAll in-process" "$inprocess"
-row "zerith-stub, musl (screens left out)" "$stub"
-row "zerith-stub, system C library" "$stub_system"
-row "tar -xzf" "$tar_s"
-row "unzip" "$unzip_s"
-echo "decode loop in memory: musl stub build $decode_musl MB/s, system build $decode_system MB/s"
-echo "zerith-stub peak memory: ${peak_kb} KiB maximum resident" \
-     "(${frame_kb} KiB with an empty payload; stub file $(stat -c %s "$build/zerith-stub") bytes," \
-     "$(stat -c %s "$build-system/zerith-stub") with the system C library)"
+echo "decode loop in memory (mixed tree): musl stub build $decode_musl MB/s," \
+     "system build $decode_system MB/s"
+echo "zerith-stub with an empty payload: ${frame_kb} KiB maximum resident; stub file" \
+     "$(stat -c %s "$build/zerith-stub") bytes, $(stat -c %s "$build-system/zerith-stub")" \
+     "with the system C library"
 echo "zerith-stub start-up to the first frame: $sealed_start s sealed," \
-     "$unsealed_start s unsealed (the seal check of $(($(stat -c %s "$work/installer") / 1000000)) MB" \
+     "$unsealed_start s unsealed (the seal check of $(megabytes_of "$mixed/installer") MB" \
      "is the difference); $big_start s for a sealed installer of 100 MB"

@@ -41,7 +41,7 @@ std::string Le16(uint16_t v) {
 }
 
 // One record: header, the file in chunks of ChunkDataMax, the end mark.
-std::string PackRecord(const std::string& name, const std::string& data) {
+std::string PackRecord(const ShortText& scrambledName, const std::string& data) {
   std::string body;
   uint32_t crc = 0;
   static thread_local uint8_t stream[ChunkBufferSize];
@@ -55,7 +55,7 @@ std::string PackRecord(const std::string& name, const std::string& data) {
   }
   RecordHeader header{};
   std::memcpy(header.signature, RecordSignature, sizeof header.signature);
-  header.name = ScrambleText(TextOf(name.c_str()));
+  header.name = scrambledName;
   header.crc = crc;
   header.size = static_cast<int32_t>(data.size());
   uint8_t bytes[RecordHeaderSize];
@@ -69,16 +69,21 @@ int Pack(const fs::path& tree, const char* out) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
+  // Scrambling borrows the one shared generator, so the names are scrambled
+  // here, one after another, and only the chunks in the workers.
+  std::vector<ShortText> names(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string name = "\\" + fs::relative(files[i], tree).string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    names[i] = ScrambleText(TextOf(name.c_str()));
+  }
   std::vector<std::string> records(files.size());
   std::atomic<size_t> next{0};
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
     workers.emplace_back([&] {
-      for (size_t i; (i = next++) < files.size();) {
-        std::string name = "\\" + fs::relative(files[i], tree).string();
-        std::replace(name.begin(), name.end(), '/', '\\');
-        records[i] = PackRecord(name, ReadAll(files[i]));
-      }
+      for (size_t i; (i = next++) < files.size();)
+        records[i] = PackRecord(names[i], ReadAll(files[i]));
     });
   }
   for (auto& worker : workers) worker.join();

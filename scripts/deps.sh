@@ -10,7 +10,7 @@ packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev m
 for extra in "$@"; do
   case "$extra" in
   bench)
-    packages="$packages zlib1g-dev liblz4-dev lz4 zstd xz-utils gzip tar unzip zip time bc python3"
+    packages="$packages zlib1g-dev liblz4-dev lz4 zstd makeself xz-utils gzip tar unzip zip time bc python3"
     ;;
   windows)
     packages="$packages g++-mingw-w64-x86-64-win32 wine wine64"

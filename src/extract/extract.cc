@@ -1,6 +1,7 @@
 #include "extract/extract.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "extract/line_report.h"
 #include "extract/probe.h"
@@ -46,6 +47,9 @@ struct Extraction {
   DosFile target;   // the record's output file, staged
   uint32_t faults;  // records damaged or skipped
   LinkWatch links;  // so that nothing is made through a link made here
+  // The deepest directory this run has made or found, as MakeDirectory was
+  // given it: it and every directory above it are not asked for again.
+  ShortText knownDirectory;
 };
 
 // One record as its header and extension area give it.
@@ -149,11 +153,19 @@ bool IsDirectoryNow(const ShortText& path) {
   return code == IoFileNotFound || code == 0;
 }
 
+// A directory path ends in a backslash (or is the destination's), so one
+// that begins another is a directory above it or the same.
+bool Encloses(const ShortText& directory, const ShortText& known) {
+  return directory.length <= known.length &&
+         std::memcmp(directory.chars, known.chars, directory.length) == 0;
+}
+
 // Every directory above the file, from the top: \A\B\F.EXT makes A, then
 // A\B. One that exists already is fine; false when one is neither made nor
 // there (a file or a broken link in its place), and the file cannot be
-// written. A name without a leading backslash makes none.
-bool MakeSubDirectories(ShortText name) {
+// written. A name without a leading backslash makes none. Files of one
+// directory come one after another, so their directories are asked for once.
+bool MakeSubDirectories(Extraction& x, ShortText name) {
   const ShortText backslash = CharText('\\');
   ShortText prefix;
   while (name.length > 0 && name.chars[0] == '\\') {
@@ -161,7 +173,10 @@ bool MakeSubDirectories(ShortText name) {
     const int16_t p = FindText(backslash, name);
     prefix = ConcatText(prefix, SubText(name, 1, p));
     const ShortText directory = ConcatText(DestinationPath, prefix);
-    if (MakeDirectory(directory) != 0 && !IsDirectoryNow(directory)) return false;
+    if (!Encloses(directory, x.knownDirectory)) {
+      if (MakeDirectory(directory) != 0 && !IsDirectoryNow(directory)) return false;
+      AssignText(x.knownDirectory, directory);
+    }
     DeleteText(name, 1, p);
     if (FindText(backslash, name) > 0) InsertText(backslash, name, 1);
   }
@@ -273,7 +288,7 @@ const char* RefusalOf(const Extraction& x, const StoredRecord& r) {
 }
 
 void ExtractFile(Extraction& x, const StoredRecord& r) {
-  if (!MakeSubDirectories(r.name)) {
+  if (!MakeSubDirectories(x, r.name)) {
     DropChunks(x);
     return WriteRecordMessage(x, NoDirectoryMessage);
   }
@@ -298,7 +313,7 @@ void MakeStoredDirectory(Extraction& x, const StoredRecord& r) {
   NoteRecord(x.links, NameOf(r.name), true, false);
   if (CountComponents(NameOf(r.name)) == 0) return;
   const ShortText target = TargetPath(r.name);
-  if (!MakeSubDirectories(r.name)) return WriteRecordMessage(x, DirectoryErrorMessage);
+  if (!MakeSubDirectories(x, r.name)) return WriteRecordMessage(x, DirectoryErrorMessage);
   if (MakeDirectory(target) != 0 && !IsDirectoryNow(target))
     return WriteRecordMessage(x, DirectoryErrorMessage);
   if (!r.extension.hasMode) return;
@@ -309,7 +324,7 @@ void MakeStoredDirectory(Extraction& x, const StoredRecord& r) {
 
 void MakeStoredLink(Extraction& x, const StoredRecord& r) {
   DropChunks(x);
-  bool made = MakeSubDirectories(r.name);
+  bool made = MakeSubDirectories(x, r.name);
   if (made) {
     CreateSymbolicLink(TargetPath(r.name), r.linkTarget);
     made = TakeIoResult() == 0;
@@ -374,7 +389,11 @@ bool IsUnsafeName(const ShortText& name) {
 
 uint32_t ExtractAll() {
   Extraction x{static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
-               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)), DosFile{}, 0, LinkWatch{}};
+               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
+               DosFile{},
+               0,
+               LinkWatch{},
+               ShortText{}};
   for (;;) {
     const bool atEnd = AtEndOfFile(InstallerFile);
     StopOnExtractionError(x);

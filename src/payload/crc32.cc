@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "payload/crc32_folded.h"
 #include "payload/little_endian.h"
 
 namespace {
@@ -35,6 +36,7 @@ CrcTables MakeTables() {
 }
 
 const CrcTables Tables = MakeTables();
+const bool Folds = CanFoldCrc();
 
 inline uint32_t UpdateByte(uint32_t crc, uint8_t byte) {
   return (crc >> 8) ^ Tables[0][(crc ^ byte) & 0xFF];
@@ -58,6 +60,14 @@ inline uint32_t UpdateSixteen(uint32_t crc, const uint8_t* p) {
 }  // namespace
 
 uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, uint16_t count) {
+  // Whole 16-byte blocks by folding where the processor can; the rest, and
+  // everything elsewhere, from the tables.
+  if (Folds && count >= FoldedCrcMin) {
+    const uint16_t folded = static_cast<uint16_t>(count & ~15u);
+    crc = FoldedCrc(crc, bytes, folded);
+    bytes += folded;
+    count = static_cast<uint16_t>(count - folded);
+  }
   const uint8_t* end = bytes + count;
   while (end - bytes >= Slices) {
     crc = UpdateSixteen(crc, bytes);

@@ -87,10 +87,43 @@ bool CheckOpen(const DosFile& file) {
   return false;
 }
 
+// The read buffer of one file: the installer reads its payload in pieces of
+// 61 and 2 bytes between the chunks, each a system call of its own
+// otherwise. `handle` is the file's descriptor (-1 when no file has it); the
+// descriptor's own position is always at `start + end`, the file's position
+// at `start + next`.
+struct ReadAhead {
+  int handle = -1;
+  off_t start = 0;  // file position of bytes[0]
+  uint32_t next = 0;
+  uint32_t end = 0;  // bytes[end] on are not read yet
+  uint8_t bytes[ReadAheadSize];
+};
+
+ReadAhead readAhead;
+
+bool ReadsAhead(const DosFile& file) {
+  return file.handle >= 0 && file.handle == readAhead.handle;
+}
+
+// Every close of a descriptor comes through here, so the buffer never
+// serves another file that gets the same descriptor number.
+int CloseHandle(DosFile& file) {
+  if (ReadsAhead(file)) readAhead.handle = -1;
+  const int result = close(file.handle);
+  file.handle = -1;
+  return result;
+}
+
+// Every descriptor is close-on-exec. openat, since musl's open follows an
+// O_CLOEXEC open with an fcntl that kernels since 2.6.23 do not need.
+int OpenHost(const char* hostPath, int flags, mode_t mode = 0) {
+  return openat(AT_FDCWD, hostPath, flags | O_CLOEXEC, mode);
+}
+
 // A DOS reset or rewrite of a file still open closes it first.
 void CloseIfOpen(DosFile& file) {
-  if (file.handle >= 0) close(file.handle);
-  file.handle = -1;
+  if (file.handle >= 0) CloseHandle(file);
 }
 
 bool MapPath(const ShortText& path, char (&hostPath)[HostPathMax]) {
@@ -106,11 +139,16 @@ uint16_t RecordSize(const DosFile& file) {
 }
 
 // The staged file being written, in plain arrays so that a signal handler
-// can remove it; `open` says whether `temporary` names a file of ours.
+// can remove it; `stagedOpen` says whether `temporary` names a file of ours.
+// Where the file system makes files without a name, the staged file is one
+// (`anonymous`): nothing of it stays behind if the run ends before its
+// commit gives it its name.
 struct StagedFile {
   char temporary[HostPathMax];
   char final[HostPathMax];
+  int directoryLength = 0;  // of `final`, up to and with its last slash
   int handle = -1;
+  bool anonymous = false;
   uint32_t count = 0;  // makes each temporary name of the process new
 };
 
@@ -137,27 +175,127 @@ void RefuseDirectory() {
   SetIoResult(IoAccessDenied);
 }
 
-// The new file under a fresh name; the descriptor, or -1 with errno set.
-// Signals wait while the name and the file come into being together, so a
-// handler finds either both or neither.
-int OpenTemporary(const char* finalPath, int directoryLength) {
-  sigset_t all, previous;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &previous);
-  int fd = -1;
+// Gives the unnamed file `handle` the name `to`; EEXIST when something
+// stands there. Linking a descriptor needs a privilege on older kernels;
+// its entry under /proc serves there.
+int LinkAnonymous(int handle, const char* to) {
+  if (linkat(handle, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  char self[32] = "/proc/self/fd/";
+  const int n = static_cast<int>(strlen(self));
+  self[n + AppendDecimal(self + n, static_cast<unsigned long>(handle))] = '\0';
+  return linkat(AT_FDCWD, self, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
+// A fresh temporary name beside the final one, taken by a new file (linking
+// < 0: its descriptor comes back) or by the unnamed file `linking` (0 comes
+// back); -1 with errno set. The name counts as ours from just before it is
+// taken, so a signal handler that comes in between still removes it; one
+// that comes before removes a name not there yet, or a leftover of an
+// earlier process of the same number. (Holding the signals instead would
+// cost two system calls for every file.) The fences keep the compiler from
+// moving the name's bytes past the flag.
+int TakeTemporaryName(int linking) {
+  int result = -1;
   errno = EEXIST;
-  for (int i = 0; i < StagedNameTries && fd < 0 && errno == EEXIST; ++i) {
-    if (!BuildTemporaryName(finalPath, directoryLength)) {
+  for (int i = 0; i < StagedNameTries && result < 0 && errno == EEXIST; ++i) {
+    if (!BuildTemporaryName(staged.final, staged.directoryLength)) {
       errno = ENAMETOOLONG;
       break;
     }
-    fd = open(staged.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    stagedOpen = 1;
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    result = linking < 0
+                 ? OpenHost(staged.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666)
+                 : LinkAnonymous(linking, staged.temporary);
+    if (result < 0) stagedOpen = 0;
   }
-  const int error = errno;
-  if (fd >= 0) stagedOpen = 1;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
-  return fd;
+  return result;
+}
+
+// A file without a name in the final path's directory; -1 where the file
+// system (or the kernel) makes none, or the directory is not there.
+int OpenAnonymous() {
+  if (staged.directoryLength == 0) return OpenHost(".", O_WRONLY | O_TMPFILE, 0666);
+  char directory[HostPathMax];
+  std::memcpy(directory, staged.final, staged.directoryLength);
+  directory[staged.directoryLength] = '\0';
+  return OpenHost(directory, O_WRONLY | O_TMPFILE, 0666);
+}
+
+// The temporary takes the final name; a failure removes it. A write error
+// that only close reports (a network file system) leaves the file
+// incomplete: it does not take the final name.
+void RenameTemporary(DosFile& file) {
+  const int result = CloseHandle(file);
+  if (result != 0 && errno != EINTR) {
+    FailWithErrno(nullptr);
+  } else if (rename(staged.temporary, staged.final) == 0) {
+    stagedOpen = 0;
+    return;
+  } else {
+    FailWithErrno(staged.final);
+  }
+  RemoveStagedTemporary();
+}
+
+// The unnamed file takes the final name by a link where nothing stands
+// there (one directory entry made, none removed), else a temporary name
+// beside it and the rename over what stands there.
+void LinkAnonymousFile(DosFile& file) {
+  if (LinkAnonymous(file.handle, staged.final) == 0) {
+    const int result = CloseHandle(file);
+    if (result != 0 && errno != EINTR) {
+      FailWithErrno(nullptr);
+      unlink(staged.final);
+    }
+    return;
+  }
+  if (errno == EEXIST && TakeTemporaryName(file.handle) == 0) return RenameTemporary(file);
+  FailWithErrno(staged.final);
+  CloseHandle(file);
+}
+
+// Reads until at least `least` bytes are in, at most `most`; fewer only at
+// the end of the file or on an error, which is then pending.
+size_t ReadAtLeast(int handle, uint8_t* bytes, size_t least, size_t most) {
+  size_t done = 0;
+  while (done < least) {
+    const ssize_t n = read(handle, bytes + done, most - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      FailWithErrno(nullptr);
+      break;
+    }
+  }
+  return done;
+}
+
+// What is left in the buffer first; then the rest of a request as large as
+// the buffer goes straight to the caller (a loop of such requests is read
+// without a copy), a smaller one comes through the buffer, refilled.
+size_t ReadAheadInto(uint8_t* bytes, size_t wanted) {
+  ReadAhead& r = readAhead;
+  size_t done = wanted < r.end - r.next ? wanted : r.end - r.next;
+  std::memcpy(bytes, r.bytes + r.next, done);
+  r.next += static_cast<uint32_t>(done);
+  if (done == wanted) return done;
+  r.start += r.end;
+  r.next = r.end = 0;
+  const size_t left = wanted - done;
+  if (wanted >= ReadAheadSize) {
+    const size_t got = ReadAtLeast(r.handle, bytes + done, left, left);
+    r.start += static_cast<off_t>(got);
+    return done + got;
+  }
+  r.end = static_cast<uint32_t>(ReadAtLeast(r.handle, r.bytes, left, ReadAheadSize));
+  r.next = static_cast<uint32_t>(left < r.end ? left : r.end);
+  std::memcpy(bytes + done, r.bytes, r.next);
+  return done + r.next;
 }
 
 }  // namespace
@@ -172,7 +310,7 @@ void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize) {
   char hostPath[HostPathMax];
   if (!MapPath(path, hostPath)) return;
   // The installer only reads the files it opens, so read-only serves.
-  int fd = open(hostPath, O_RDONLY | O_CLOEXEC);
+  int fd = OpenHost(hostPath, O_RDONLY);
   if (fd < 0) return FailWithErrno(hostPath);
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -182,6 +320,11 @@ void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize) {
     return;
   }
   file.handle = fd;
+  if (recordSize == 1 && readAhead.handle < 0) {
+    readAhead.handle = fd;
+    readAhead.start = 0;
+    readAhead.next = readAhead.end = 0;
+  }
 }
 
 void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) {
@@ -189,7 +332,7 @@ void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) 
   file.recordSize = recordSize;
   char hostPath[HostPathMax];
   if (!MapPath(path, hostPath)) return;
-  int fd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = OpenHost(hostPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return FailWithErrno(hostPath);
   file.handle = fd;
 }
@@ -201,13 +344,17 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
   const int length = static_cast<int>(strnlen(staged.final, HostPathMax));
   int directoryLength = length;
   while (directoryLength > 0 && staged.final[directoryLength - 1] != '/') --directoryLength;
+  staged.directoryLength = directoryLength;
   // A name ending in a separator, or one that stands as a directory, is a
   // directory: a file cannot take its place.
   struct stat st;
   if (directoryLength == length || (lstat(staged.final, &st) == 0 && S_ISDIR(st.st_mode))) {
     return RefuseDirectory();
   }
-  const int fd = OpenTemporary(staged.final, directoryLength);
+  int fd = OpenAnonymous();
+  staged.anonymous = fd >= 0;
+  // The named temporary gives the codes of a directory that is not there.
+  if (fd < 0) fd = TakeTemporaryName(-1);
   if (fd < 0) return FailWithErrno(staged.temporary);
   staged.handle = fd;
   file.handle = fd;
@@ -215,22 +362,14 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
 
 void CommitStagedFile(DosFile& file) {
   if (!CheckOpen(file)) return;
-  const bool ours = stagedOpen && file.handle == staged.handle;
-  const int result = close(file.handle);
-  file.handle = -1;
-  if (!ours) return;
-  staged.handle = -1;
-  // A write error that only close reports (a network file system) leaves
-  // the file incomplete: it does not take the final name.
-  if (result != 0 && errno != EINTR) {
-    FailWithErrno(nullptr);
-  } else if (rename(staged.temporary, staged.final) == 0) {
-    stagedOpen = 0;
+  const bool ours = file.handle == staged.handle && (staged.anonymous || stagedOpen);
+  if (!ours) {
+    CloseHandle(file);
     return;
-  } else {
-    FailWithErrno(staged.final);
   }
-  RemoveStagedTemporary();
+  staged.handle = -1;
+  if (staged.anonymous) return LinkAnonymousFile(file);
+  RenameTemporary(file);
 }
 
 void DiscardStagedFile(DosFile& file) {
@@ -247,32 +386,43 @@ void RemoveStagedTemporary() {
 
 void SeekRecord(DosFile& file, int32_t record) {
   if (!CheckOpen(file)) return;
-  off_t position = static_cast<off_t>(record) * RecordSize(file);
-  if (lseek(file.handle, position, SEEK_SET) < 0) FailWithErrno(nullptr);
+  const off_t position = static_cast<off_t>(record) * RecordSize(file);
+  if (ReadsAhead(file) && position >= readAhead.start &&
+      position <= readAhead.start + readAhead.end) {
+    readAhead.next = static_cast<uint32_t>(position - readAhead.start);
+    return;
+  }
+  if (lseek(file.handle, position, SEEK_SET) < 0) return FailWithErrno(nullptr);
+  if (ReadsAhead(file)) {
+    readAhead.start = position;
+    readAhead.next = readAhead.end = 0;
+  }
 }
 
 void SkipRecords(DosFile& file, uint32_t count) {
   if (!CheckOpen(file)) return;
   const off_t distance = static_cast<off_t>(count) * RecordSize(file);
-  if (lseek(file.handle, distance, SEEK_CUR) < 0) FailWithErrno(nullptr);
+  if (!ReadsAhead(file)) {
+    if (lseek(file.handle, distance, SEEK_CUR) < 0) FailWithErrno(nullptr);
+    return;
+  }
+  // The reader stands at the buffer's next byte, the descriptor at its end.
+  const off_t position = readAhead.start + readAhead.next + distance;
+  if (position <= readAhead.start + readAhead.end) {
+    readAhead.next = static_cast<uint32_t>(position - readAhead.start);
+    return;
+  }
+  if (lseek(file.handle, position, SEEK_SET) < 0) return FailWithErrno(nullptr);
+  readAhead.start = position;
+  readAhead.next = readAhead.end = 0;
 }
 
 uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count) {
   if (!CheckOpen(file)) return 0;
-  size_t wanted = static_cast<size_t>(count) * RecordSize(file);
-  size_t done = 0;
+  const size_t wanted = static_cast<size_t>(count) * RecordSize(file);
   auto* bytes = static_cast<uint8_t*>(buffer);
-  while (done < wanted) {
-    ssize_t n = read(file.handle, bytes + done, wanted - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      FailWithErrno(nullptr);
-      break;
-    }
-  }
+  const size_t done = ReadsAhead(file) ? ReadAheadInto(bytes, wanted)
+                                       : ReadAtLeast(file.handle, bytes, wanted, wanted);
   return static_cast<uint16_t>(done / RecordSize(file));
 }
 
@@ -294,8 +444,11 @@ uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
 
 bool AtEndOfFile(DosFile& file) {
   if (!CheckOpen(file)) return true;
+  // Bytes still in the buffer were in the file when it was read.
+  if (ReadsAhead(file) && readAhead.next < readAhead.end) return false;
   struct stat st;
-  off_t position = lseek(file.handle, 0, SEEK_CUR);
+  const off_t position =
+      ReadsAhead(file) ? readAhead.start + readAhead.end : lseek(file.handle, 0, SEEK_CUR);
   if (position < 0 || fstat(file.handle, &st) != 0) {
     FailWithErrno(nullptr);
     return true;
@@ -305,8 +458,7 @@ bool AtEndOfFile(DosFile& file) {
 
 void CloseFile(DosFile& file) {
   if (!CheckOpen(file)) return;
-  int result = close(file.handle);
-  file.handle = -1;
+  const int result = CloseHandle(file);
   // Linux has closed the descriptor even when close reports an error.
   if (result != 0 && errno != EINTR) FailWithErrno(nullptr);
 }

@@ -14,6 +14,13 @@ struct DosFile {
   uint16_t recordSize = 1;  // transfer counts are in records of this size
 };
 
+// One file opened for reading with 1-byte records at a time (the installer's
+// own, from start-up to the end of the extraction) is read through a buffer
+// of ReadAheadSize bytes, so that its small reads (headers, chunk lengths)
+// cost no system call each; a read of at least that size goes straight to
+// the caller. ReadBlock, SeekRecord and AtEndOfFile answer as without it.
+constexpr uint32_t ReadAheadSize = 32768;
+
 void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize);
 void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize);
 void SeekRecord(DosFile& file, int32_t record);
@@ -28,11 +35,13 @@ bool AtEndOfFile(DosFile& file);
 void CloseFile(DosFile& file);
 void CreateDir(const ShortText& path);
 
-// An output file that appears whole or not at all. It is created anew under
-// a temporary name in the directory of path (StagedNamePrefix, then the
-// process and a count), never through a link, FIFO or device standing there,
-// and CommitStagedFile renames it over path, replacing whatever stands there.
-// One at a time. A path that names a directory is refused with code 5.
+// An output file that appears whole or not at all. It is created anew in
+// the directory of path, without a name where the file system allows, else
+// under a temporary name (StagedNamePrefix, then the process and a count),
+// never through a link, FIFO or device standing there; CommitStagedFile
+// gives it path, replacing whatever stands there (through a temporary name
+// and a rename when something does). One at a time. A path that names a
+// directory is refused with code 5.
 constexpr char StagedNamePrefix[] = ".zerith-";
 // That name's own part, the same on every host: StagedNamePrefix, the
 // process number, '-' and the count, without a NUL. Returns its length, at
@@ -41,7 +50,7 @@ constexpr int StagedSuffixMax =
     sizeof StagedNamePrefix - 1 + DecimalDigitsMax + 1 + DecimalDigitsMax;
 int FormatStagedSuffix(uint32_t process, uint32_t count, char* out);
 void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize);
-// Closes the file and renames it to its final name.
+// Gives the file its final name and closes it.
 void CommitStagedFile(DosFile& file);
 // Closes the file and removes a staged file not yet committed; the final
 // name keeps what it had.

@@ -26,6 +26,16 @@
 #include "support/sample_data.h"
 #include "support/temp_dir.h"
 
+// The extraction tests are linked with mkdir wrapped (tests/CMakeLists.txt),
+// so that a test can see which directories the extraction asks for.
+std::vector<std::string>* mkdirCalls = nullptr;
+
+extern "C" int __real_mkdir(const char* path, mode_t mode);
+extern "C" int __wrap_mkdir(const char* path, mode_t mode) {
+  if (mkdirCalls != nullptr) mkdirCalls->push_back(path);
+  return __real_mkdir(path, mode);
+}
+
 namespace {
 
 // ---- Screen ----------------------------------------------------------------
@@ -175,6 +185,34 @@ TEST_F(ExtractTest, NestedNamesCreateTheirDirectoriesFromTheTop) {
     EXPECT_EQ(std::string::npos, Chars(row + 1, 14, 20).find("ARGIVE"));
   }
   EXPECT_EQ(5, CursorRow());
+}
+
+// While the files of a directory come one after another, it and the
+// directories above it are asked for once. One that can be neither made nor
+// found is asked for again by the next file below it, which is skipped too.
+TEST_F(ExtractTest, DirectoriesAreAskedForOnceAndFailuresAgain) {
+  const std::string payload = RecordOf("\\A\\B\\ONE.TXT", "one") +
+                              RecordOf("\\A\\B\\TWO.TXT", "two") +
+                              RecordOf("\\A\\C\\THREE.TXT", "three") +
+                              RecordOf("\\A\\TOP.TXT", "top") + RecordOf("\\ROOT.TXT", "root") +
+                              RecordOf("\\A\\F", "a file") + RecordOf("\\A\\F\\G.TXT", "g") +
+                              RecordOf("\\A\\F\\H.TXT", "h") + RecordOf("\\A\\LAST.TXT", "last");
+  std::vector<std::string> calls;
+  mkdirCalls = &calls;
+  EXPECT_EQ(-1, Extract(payload));
+  mkdirCalls = nullptr;
+  const std::string below = PathOf("dest/");
+  for (std::string& call : calls) {
+    if (call.rfind(below, 0) == 0) call.erase(0, below.size());
+  }
+  EXPECT_EQ((std::vector<std::string>{"A", "A/B", "A/C", "A/F", "A/F"}), calls);
+  EXPECT_EQ(2u, faults);
+  EXPECT_EQ(
+      (std::vector<std::string>{"A/", "A/B/", "A/B/ONE.TXT", "A/B/TWO.TXT", "A/C/", "A/C/THREE.TXT",
+                                "A/F", "A/LAST.TXT", "A/TOP.TXT", "ROOT.TXT"}),
+      ListTree(PathOf("dest")));
+  EXPECT_EQ("a file", Extracted("A/F"));
+  EXPECT_EQ("last", Extracted("A/LAST.TXT"));
 }
 
 TEST_F(ExtractTest, StatusLineShowsTailAndSizeUnderTheBar) {
@@ -538,10 +576,15 @@ int ExtractInChild(const std::string& output, void (*childSetUp)(),
   return status;
 }
 
-// The one entry of the directory that is the staged file's temporary name.
-std::string StagedEntry(const std::string& directory) {
-  for (const std::string& entry : ListTree(directory)) {
-    if (entry.rfind(StagedNamePrefix, 0) == 0) return entry;
+// The child's descriptor of the staged file in the directory, as a path
+// under /proc: the file has no name there until its commit (or only a
+// temporary one, where the file system makes no unnamed files).
+std::string StagedDescriptor(pid_t child, const std::string& directory) {
+  const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target.rfind(directory + "/", 0) == 0) return entry.path().string();
   }
   return "";
 }
@@ -583,10 +626,10 @@ TEST_F(ExtractTest, TheBreakKeyInTheMiddleOfALargeFileRemovesItAndKeepsTheOldOne
   const int status = ExtractInChild(
       PathOf("stdout.txt"), [] { PlatformStart(); },
       [&](pid_t child) {
-        // Stopped while its temporary grows, then the break key.
+        // Stopped while the staged file grows, then the break key.
         std::string staged;
         for (int i = 0; i < 20000 && staged.empty(); ++i) {
-          staged = StagedEntry(PathOf("dest"));
+          staged = StagedDescriptor(child, PathOf("dest"));
           if (staged.empty()) usleep(100);
         }
         EXPECT_FALSE(staged.empty());
@@ -594,7 +637,7 @@ TEST_F(ExtractTest, TheBreakKeyInTheMiddleOfALargeFileRemovesItAndKeepsTheOldOne
         int stopped = 0;
         waitpid(child, &stopped, WUNTRACED);
         struct stat st {};
-        stat(PathOf("dest/" + staged).c_str(), &st);
+        stat(staged.c_str(), &st);
         stagedSize = std::to_string(st.st_size);
         EXPECT_LT(st.st_size, static_cast<off_t>(data.size()));
         kill(child, SIGINT);

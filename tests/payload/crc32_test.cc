@@ -35,9 +35,12 @@ TEST(Crc32Update, LeavesTheCrcAloneForNoBytes) {
 
 TEST(Crc32Update, MatchesTheBytewiseTableOnRandomData) {
   std::mt19937 generator(11);
-  // Counts on both sides of the multi-byte step sizes, from an odd address,
-  // up to a whole chunk and the largest count.
-  std::vector<size_t> sizes = {1, 7, 8, 9, 15, 16, 17, 31, 33, 100, 13884, 16384, 65535};
+  // Counts on both sides of the multi-byte step sizes and of the folding's
+  // blocks of 16 and 64 bytes, from an odd address, up to a whole chunk and
+  // the largest count.
+  std::vector<size_t> sizes = {1,   7,   8,   9,   15,   16,   17,    31,    33,   63,  64,
+                               65,  79,  80,  100, 127,  128,  129,   191,   192,  255, 256,
+                               257, 271, 319, 320, 1000, 4097, 13884, 16384, 65535};
   for (size_t size : sizes) {
     SCOPED_TRACE(size);
     std::vector<uint8_t> bytes(size + 1);

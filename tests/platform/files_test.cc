@@ -1,15 +1,22 @@
 #include "platform/files.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -142,6 +149,132 @@ TEST_F(FilesTest, BlocksCountWholeRecords) {
   EXPECT_EQ(0, TakeIoResult());
 }
 
+// The installer's own file is read through the buffer of the file layer:
+// every read, seek and end test must give what the bytes and the position
+// say, wherever the buffer's edges fall.
+TEST_F(FilesTest, ReadsThroughTheBufferGiveTheFileAsItIs) {
+  std::string data(3 * ReadAheadSize + 123, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+  ASSERT_TRUE(WriteWholeFile(PathOf("big.bin"), data));
+  OpenExisting(file, Dos("big.bin"), 1);
+  ASSERT_EQ(0, TakeIoResult());
+
+  std::vector<uint8_t> buffer(65535);
+  size_t position = 0;
+  auto read = [&](uint16_t count) {
+    const size_t expected =
+        position >= data.size() ? 0 : std::min<size_t>(count, data.size() - position);
+    const uint16_t got = ReadBlock(file, buffer.data(), count);
+    ASSERT_EQ(expected, got);
+    ASSERT_EQ(data.substr(std::min(position, data.size()), expected),
+              std::string(buffer.begin(), buffer.begin() + got));
+    position += got;
+  };
+  auto seek = [&](uint32_t to) {
+    SeekRecord(file, static_cast<int32_t>(to));
+    position = to;
+  };
+  // What the payload walk does to pass over an extension area or a chunk.
+  auto skip = [&](uint32_t count) {
+    SkipRecords(file, count);
+    position += count;
+  };
+  auto check = [&] {
+    ASSERT_EQ(position >= data.size(), AtEndOfFile(file));
+    ASSERT_EQ(0, TakeIoResult());
+  };
+
+  const uint32_t size = static_cast<uint32_t>(data.size());
+  const struct {
+    const char* what;
+    std::function<void()> step;
+  } steps[] = {
+      {"a header", [&] { read(61); }},
+      {"a chunk length", [&] { read(2); }},
+      {"up to one byte before the buffer's edge", [&] { read(ReadAheadSize - 64); }},
+      {"across the edge", [&] { read(2); }},
+      {"a read as large as the buffer", [&] { read(ReadAheadSize); }},
+      {"then a small one", [&] { read(3); }},
+      {"a seek back out of the buffer", [&] { seek(10); }},
+      {"a read after it", [&] { read(5); }},
+      {"a seek back inside the buffer", [&] { seek(12); }},
+      {"a chunk", [&] { read(16384); }},
+      {"a seek forward inside the buffer", [&] { seek(16400); }},
+      {"a seek to the buffer's end", [&] { seek(ReadAheadSize + 15); }},
+      {"a read there", [&] { read(1); }},
+      {"a skip inside the buffer", [&] { skip(100); }},
+      {"a read after it", [&] { read(7); }},
+      {"a skip past the buffer's end", [&] { skip(ReadAheadSize + 50); }},
+      {"a read there", [&] { read(9); }},
+      {"a seek to three bytes before the end", [&] { seek(size - 3); }},
+      {"a read past the end gives the three", [&] { read(10); }},
+      {"a read at the end gives none", [&] { read(1); }},
+      {"a seek past the end", [&] { seek(size + 100); }},
+      {"a read there gives none", [&] { read(1); }},
+      {"back to the start", [&] { seek(0); }},
+      {"the largest read", [&] { read(65535); }},
+      {"and the rest", [&] { read(65535); }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_NO_FATAL_FAILURE(s.step());
+    ASSERT_NO_FATAL_FAILURE(check());
+  }
+  // Any mix of them, on a fixed seed.
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t choice = next(9);
+    if (choice == 0) {
+      seek(next(size + 10));
+    } else if (choice == 8) {
+      if (position < size) skip(next(size - static_cast<uint32_t>(position) + 1));
+    } else {
+      read(static_cast<uint16_t>(choice < 6 ? next(80) : next(40000)));
+    }
+    ASSERT_NO_FATAL_FAILURE(check());
+  }
+}
+
+TEST_F(FilesTest, TheReadBufferServesOnlyItsOwnFile) {
+  uint8_t buffer[64];
+  auto text = [&](uint16_t count) { return std::string(reinterpret_cast<char*>(buffer), count); };
+  ASSERT_TRUE(WriteWholeFile(PathOf("other.txt"), "ABCDEFGH"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("third.txt"), "third"));
+  // Shorter than the buffer: the first read takes in all of it.
+  OpenExisting(file, Dos("file.txt"), 1);
+  EXPECT_EQ(4, ReadBlock(file, buffer, 4));
+  EXPECT_EQ("0123", text(4));
+  EXPECT_FALSE(AtEndOfFile(file));
+  // A second file open at the same time reads on its own.
+  DosFile other;
+  OpenExisting(other, Dos("other.txt"), 1);
+  EXPECT_EQ(3, ReadBlock(other, buffer, 3));
+  EXPECT_EQ("ABC", text(3));
+  EXPECT_EQ(16, ReadBlock(file, buffer, 64));
+  EXPECT_EQ("456789abcdefghij", text(16));
+  EXPECT_TRUE(AtEndOfFile(file));
+  EXPECT_FALSE(AtEndOfFile(other));
+  EXPECT_EQ(5, ReadBlock(other, buffer, 64));
+  EXPECT_EQ("DEFGH", text(5));
+  // Opened again without a close, and closed: the next file, which may get
+  // the same descriptor number, reads its own bytes.
+  OpenExisting(file, Dos("other.txt"), 1);
+  EXPECT_EQ(2, ReadBlock(file, buffer, 2));
+  EXPECT_EQ("AB", text(2));
+  CloseFile(other);
+  CloseFile(file);
+  OpenExisting(file, Dos("third.txt"), 1);
+  EXPECT_EQ(5, ReadBlock(file, buffer, 64));
+  EXPECT_EQ("third", text(5));
+  EXPECT_TRUE(AtEndOfFile(file));
+  EXPECT_EQ(0, TakeIoResult());
+}
+
 TEST_F(FilesTest, WrittenBlocksReadBack) {
   CreateEmptyFile(file, Dos("dir\\out.bin"), 1);
   std::string data(40000, '\0');
@@ -262,10 +395,13 @@ TEST_F(FilesTest, AStagedFileTakesItsNameOnlyWhenCommitted) {
   CreateStagedFile(file, Dos("dir/new.txt"), 1);
   ASSERT_EQ(0, TakeIoResult());
   EXPECT_EQ(4, WriteBlock(file, "data", 4));
-  // Until then only the temporary name in the same directory exists.
+  // Until then it has no name in its directory, or, where the file system
+  // makes no unnamed files, only a temporary one.
   const std::vector<std::string> during = ListTree(PathOf("dir"));
-  ASSERT_EQ(1u, during.size());
-  EXPECT_EQ(0u, during[0].rfind(StagedNamePrefix, 0)) << during[0];
+  ASSERT_GE(1u, during.size());
+  if (!during.empty()) {
+    EXPECT_EQ(0u, during[0].rfind(StagedNamePrefix, 0)) << during[0];
+  }
   CommitStagedFile(file);
   EXPECT_EQ(0, TakeIoResult());
   EXPECT_EQ(-1, file.handle);
@@ -281,6 +417,77 @@ TEST_F(FilesTest, AStagedFileTakesItsNameOnlyWhenCommitted) {
   CloseIfOpen();
   EXPECT_EQ((std::vector<std::string>{"new.txt"}), ListTree(PathOf("dir")));
   EXPECT_EQ("data", ReadWholeFile(PathOf("dir/new.txt")));
+}
+
+// From here on, system call `nr` fails with `error` when its argument
+// `argument` has any of `bits` set: what an older kernel or another file
+// system would answer. False when the filter cannot be had.
+bool RefuseSystemCall(int nr, int argument, uint32_t bits, int error) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+               static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * argument)),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{sizeof filter / sizeof filter[0], filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The staged file where the host gives less: no unnamed files (O_TMPFILE
+// fails, as on NFS or vfat), where it is written under a temporary name and
+// renamed at the commit; no link of a descriptor without a privilege
+// (before Linux 6.10), where it is linked through /proc. Either way it has
+// its name only from the commit on, and a discarded one leaves the old file.
+TEST_F(FilesTest, StagedFilesWhereTheHostGivesLess) {
+  const struct {
+    const char* what;
+    int nr, argument;
+    uint32_t bits;
+    int error;
+    size_t namesDuring;
+  } cases[] = {
+      {"no unnamed files", __NR_openat, 2, O_TMPFILE & ~O_DIRECTORY, EOPNOTSUPP, 1},
+      {"no link by descriptor", __NR_linkat, 4, AT_EMPTY_PATH, ENOENT, 0},
+  };
+  const std::string dir = PathOf("dir");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteWholeFile(dir + "/old.txt", "old"));
+    const int result = InChild([&]() -> int {
+      if (!RefuseSystemCall(c.nr, c.argument, c.bits, c.error)) return 77;
+      DosFile f;
+      CreateStagedFile(f, DosText(dir + "/new.txt"), 1);
+      if (TakeIoResult() != 0 || WriteBlock(f, "data", 4) != 4) return 1;
+      const std::vector<std::string> during = ListTree(dir);
+      if (during.size() != c.namesDuring + 1) return 2;
+      for (const std::string& name : during) {
+        if (name != "old.txt" && name.rfind(StagedNamePrefix, 0) != 0) return 3;
+      }
+      CommitStagedFile(f);
+      if (TakeIoResult() != 0) return 4;
+      // Over a file that is there: through a temporary name and a rename.
+      CreateStagedFile(f, DosText(dir + "/old.txt"), 1);
+      WriteBlock(f, "new", 3);
+      CommitStagedFile(f);
+      if (TakeIoResult() != 0) return 5;
+      CreateStagedFile(f, DosText(dir + "/new.txt"), 1);
+      WriteBlock(f, "other", 5);
+      DiscardStagedFile(f);
+      CreateStagedFile(f, DosText(dir + "/new.txt"), 1);
+      RemoveStagedTemporary();
+      return 0;
+    });
+    if (result == 77) GTEST_SKIP() << "no seccomp filter";
+    EXPECT_EQ(0, result);
+    EXPECT_EQ((std::vector<std::string>{"new.txt", "old.txt"}), ListTree(dir));
+    EXPECT_EQ("data", ReadWholeFile(dir + "/new.txt"));
+    EXPECT_EQ("new", ReadWholeFile(dir + "/old.txt"));
+    ASSERT_EQ(0, unlink((dir + "/new.txt").c_str()));
+  }
 }
 
 TEST_F(FilesTest, StagedFileCodes) {
