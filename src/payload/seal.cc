@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/line_buffer.h"
+
 namespace {
 
 constexpr int MarkerAt = SealOffset;
@@ -13,36 +15,6 @@ constexpr int CrcAt = SealOffset + 12;
 
 PayloadDamage Damage(DamageKind kind, uint64_t present = 0, uint64_t expected = 0) {
   return PayloadDamage{kind, present, expected};
-}
-
-// A bounded writer into the description: what does not fit is dropped.
-struct Line {
-  char (&out)[DamageTextMax];
-  int length = 0;
-};
-
-void Append(Line& line, const char* text) {
-  while (*text != '\0' && line.length < DamageTextMax - 1) line.out[line.length++] = *text++;
-}
-
-void AppendDecimal(Line& line, uint64_t n) {
-  char digits[24];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  char text[24];
-  for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
-  text[count] = '\0';
-  Append(line, text);
-}
-
-void AppendCrc(Line& line, uint64_t crc) {
-  char text[9];
-  for (int i = 0; i < 8; ++i) text[i] = "0123456789ABCDEF"[(crc >> (28 - 4 * i)) & 0xF];
-  text[8] = '\0';
-  Append(line, text);
 }
 
 }  // namespace
@@ -97,54 +69,53 @@ PayloadDamage CompareWithSeal(const Seal& seal, uint64_t length, uint32_t crc) {
 }
 
 int DescribeDamage(const PayloadDamage& damage, char (&out)[DamageTextMax]) {
-  Line line{out};
+  LineBuffer line = LineInto(out);
   switch (damage.kind) {
     case DamageKind::None:
-      Append(line, "no damage found");
+      AppendChars(line, "no damage found");
       break;
     case DamageKind::NoPayload:
-      Append(line, "no payload after the extractor program");
+      AppendChars(line, "no payload after the extractor program");
       break;
     case DamageKind::CutTitleBlock:
-      Append(line, "the payload ends inside its title block, ");
-      AppendDecimal(line, damage.present);
-      Append(line, " of ");
-      AppendDecimal(line, damage.expected);
-      Append(line, " bytes");
+      AppendChars(line, "the payload ends inside its title block, ");
+      AppendUnsigned(line, damage.present);
+      AppendChars(line, " of ");
+      AppendUnsigned(line, damage.expected);
+      AppendChars(line, " bytes");
       break;
     case DamageKind::BrokenSeal:
-      Append(line, "the seal in the title block is broken");
+      AppendChars(line, "the seal in the title block is broken");
       break;
     case DamageKind::LongSealedTitle:
-      Append(line, "the title length ");
-      AppendDecimal(line, damage.present);
-      Append(line, " runs into the seal, at most ");
-      AppendDecimal(line, damage.expected);
-      Append(line, " fit");
+      AppendChars(line, "the title length ");
+      AppendUnsigned(line, damage.present);
+      AppendChars(line, " runs into the seal, at most ");
+      AppendUnsigned(line, damage.expected);
+      AppendChars(line, " fit");
       break;
     case DamageKind::UnknownVersion:
-      Append(line, "seal version ");
-      AppendDecimal(line, damage.present);
-      Append(line, ", this program reads versions ");
-      AppendDecimal(line, SealOldestVersion);
-      Append(line, " to ");
-      AppendDecimal(line, damage.expected);
+      AppendChars(line, "seal version ");
+      AppendUnsigned(line, damage.present);
+      AppendChars(line, ", this program reads versions ");
+      AppendUnsigned(line, SealOldestVersion);
+      AppendChars(line, " to ");
+      AppendUnsigned(line, damage.expected);
       break;
     case DamageKind::WrongLength:
-      Append(line, "the payload has ");
-      AppendDecimal(line, damage.present);
-      Append(line, " bytes after its title block, ");
-      AppendDecimal(line, damage.expected);
-      Append(line, " expected");
+      AppendChars(line, "the payload has ");
+      AppendUnsigned(line, damage.present);
+      AppendChars(line, " bytes after its title block, ");
+      AppendUnsigned(line, damage.expected);
+      AppendChars(line, " expected");
       break;
     case DamageKind::WrongCrc:
-      Append(line, "the payload's CRC-32 is ");
-      AppendCrc(line, damage.present);
-      Append(line, ", ");
-      AppendCrc(line, damage.expected);
-      Append(line, " expected");
+      AppendChars(line, "the payload's CRC-32 is ");
+      AppendHex32(line, static_cast<uint32_t>(damage.present), true);
+      AppendChars(line, ", ");
+      AppendHex32(line, static_cast<uint32_t>(damage.expected), true);
+      AppendChars(line, " expected");
       break;
   }
-  out[line.length] = '\0';
-  return line.length;
+  return static_cast<int>(line.length);
 }

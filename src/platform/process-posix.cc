@@ -30,12 +30,9 @@ void OnResize(int) {
   NoteTerminalResized();
 }
 
-// Only async-signal-safe calls: the terminal's mode and a prepared reset
-// sequence, then the signal's own ending so the parent sees what ended us.
-void OnTerminate(int signalNumber) {
-  RemoveStagedTemporary();
-  RestoreKeyboardAfterSignal();
-  ResetTerminalAfterSignal();
+// The signal's default action, taken now from inside its own handler (where
+// it is blocked): the process ends or stops as if no handler were there.
+void RaiseWithDefaultAction(int signalNumber) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigaction(signalNumber, &action, nullptr);
@@ -44,6 +41,15 @@ void OnTerminate(int signalNumber) {
   sigaddset(&unblock, signalNumber);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(signalNumber);
+}
+
+// Only async-signal-safe calls: the terminal's mode and a prepared reset
+// sequence, then the signal's own ending so the parent sees what ended us.
+void OnTerminate(int signalNumber) {
+  RemoveStagedTemporary();
+  RestoreKeyboardAfterSignal();
+  ResetTerminalAfterSignal();
+  RaiseWithDefaultAction(signalNumber);
   _exit(128 + signalNumber);
 }
 
@@ -85,14 +91,7 @@ void OnSuspend(int) {
   const int saved = errno;
   RestoreKeyboardAfterSignal();
   ResetTerminalAfterSignal();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigaction(SIGTSTP, &action, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(SIGTSTP);
+  RaiseWithDefaultAction(SIGTSTP);
   Handle(SIGTSTP, OnSuspend);
   Resume();
   errno = saved;

@@ -49,11 +49,11 @@ bool MakePictures(const TempDir& temp, Picture (&pictures)[3]) {
   const ProgramResult packed = RunProgram(
       {ZERITH_PACK_PATH, "--title", Title, "-o", installer, ZERITH_SOURCE_DIR "/sample"});
   if (packed.exitCode != 0) return Fail("packing failed: " + DescribeResult(packed));
-  if (!WriteWholeFile(temp.path + "/work/.keep", "")) return Fail("cannot make " + temp.path);
+  if (!WriteWholeFile(temp.path + "/run/.keep", "")) return Fail("cannot make " + temp.path);
 
   ChildSetup setup;
   setup.argv = {installer};
-  setup.workingDir = temp.path + "/work";
+  setup.workingDir = temp.path + "/run";
   // One row more than the picture, so the ending leaves the screen in place.
   PtyProcess p = StartInPty(setup, TerminalRows + 1);
   if (!p.startError.empty()) return Fail(p.startError);
