@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <cstring>
+
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/video.h"
@@ -41,7 +43,7 @@ int WindowWidth() {
 void CopyWindowLine(int fromRow, int toRow) {
   const uint8_t* from = CellAt(window.left, fromRow);
   uint8_t* to = CellAt(window.left, toRow);
-  for (int i = 0; i < WindowWidth() * 2; ++i) to[i] = from[i];
+  std::memcpy(to, from, static_cast<size_t>(WindowWidth()) * 2);
 }
 
 void ScrollUp() {

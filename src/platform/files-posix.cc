@@ -140,9 +140,11 @@ uint16_t RecordSize(const DosFile& file) {
 
 // The staged file being written, in plain arrays so that a signal handler
 // can remove it; `stagedOpen` says whether `temporary` names a file of ours.
-// Where the file system makes files without a name, the staged file is one
-// (`anonymous`): nothing of it stays behind if the run ends before its
-// commit gives it its name.
+// Where nothing stands at the final name, the file is made there at once
+// (`freshState`): one create, no link or rename, and a stop removes it.
+// Where something does, and the file system makes files without a name, the
+// staged file is one (`anonymous`): nothing of it stays behind if the run
+// ends before its commit gives it its name.
 struct StagedFile {
   char temporary[HostPathMax];
   char final[HostPathMax];
@@ -154,6 +156,13 @@ struct StagedFile {
 
 StagedFile staged;
 volatile sig_atomic_t stagedOpen = 0;
+
+// A fresh file's state. While its create runs, whether the final name is
+// ours yet is not known: a signal that wants it removed waits
+// (`deferredSignal`) and is raised again as soon as the create returns.
+enum FreshState : sig_atomic_t { NoFreshFile, CreatingFresh, FreshFile };
+volatile sig_atomic_t freshState = NoFreshFile;
+volatile sig_atomic_t deferredSignal = 0;
 
 // Tries of fresh names before a create gives up: only files of the same
 // name from an earlier run of the same process number are in the way.
@@ -237,7 +246,7 @@ void RenameTemporary(DosFile& file) {
   } else {
     FailWithErrno(staged.final);
   }
-  RemoveStagedTemporary();
+  RemoveStagedFile();
 }
 
 // The unnamed file takes the final name by a link where nothing stands
@@ -255,6 +264,36 @@ void LinkAnonymousFile(DosFile& file) {
   if (errno == EEXIST && TakeTemporaryName(file.handle) == 0) return RenameTemporary(file);
   FailWithErrno(staged.final);
   CloseHandle(file);
+}
+
+// The file made at the final name, where nothing may stand: EEXIST when
+// anything does, a dangling link too. The name is ours from the moment the
+// create returns; a signal that comes while it runs waits for that.
+int CreateFresh() {
+  freshState = CreatingFresh;
+  __atomic_signal_fence(__ATOMIC_SEQ_CST);
+  const int fd = OpenHost(staged.final, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  const int error = errno;
+  __atomic_signal_fence(__ATOMIC_SEQ_CST);
+  freshState = fd >= 0 ? FreshFile : NoFreshFile;
+  __atomic_signal_fence(__ATOMIC_SEQ_CST);
+  const int deferred = deferredSignal;
+  deferredSignal = 0;
+  if (deferred != 0) raise(deferred);
+  errno = error;
+  return fd;
+}
+
+// Every byte is written: the file is whole from here on, so a signal during
+// the close leaves it. A write error that only close reports removes it.
+void CloseFresh(DosFile& file) {
+  freshState = NoFreshFile;
+  __atomic_signal_fence(__ATOMIC_SEQ_CST);
+  const int result = CloseHandle(file);
+  if (result != 0 && errno != EINTR) {
+    FailWithErrno(nullptr);
+    unlink(staged.final);
+  }
 }
 
 // Reads until at least `least` bytes are in, at most `most`; fewer only at
@@ -347,11 +386,17 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
   staged.directoryLength = directoryLength;
   // A name ending in a separator, or one that stands as a directory, is a
   // directory: a file cannot take its place.
-  struct stat st;
-  if (directoryLength == length || (lstat(staged.final, &st) == 0 && S_ISDIR(st.st_mode))) {
-    return RefuseDirectory();
+  if (directoryLength == length) return RefuseDirectory();
+  int fd = CreateFresh();
+  if (fd >= 0 || errno != EEXIST) {
+    if (fd < 0) return FailWithErrno(staged.final);
+    staged.handle = fd;
+    file.handle = fd;
+    return;
   }
-  int fd = OpenAnonymous();
+  struct stat st;
+  if (lstat(staged.final, &st) == 0 && S_ISDIR(st.st_mode)) return RefuseDirectory();
+  fd = OpenAnonymous();
   staged.anonymous = fd >= 0;
   // The named temporary gives the codes of a directory that is not there.
   if (fd < 0) fd = TakeTemporaryName(-1);
@@ -362,12 +407,14 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
 
 void CommitStagedFile(DosFile& file) {
   if (!CheckOpen(file)) return;
-  const bool ours = file.handle == staged.handle && (staged.anonymous || stagedOpen);
+  const bool fresh = freshState == FreshFile;
+  const bool ours = file.handle == staged.handle && (fresh || staged.anonymous || stagedOpen);
   if (!ours) {
     CloseHandle(file);
     return;
   }
   staged.handle = -1;
+  if (fresh) return CloseFresh(file);
   if (staged.anonymous) return LinkAnonymousFile(file);
   RenameTemporary(file);
 }
@@ -375,13 +422,22 @@ void CommitStagedFile(DosFile& file) {
 void DiscardStagedFile(DosFile& file) {
   CloseIfOpen(file);
   staged.handle = -1;
-  RemoveStagedTemporary();
+  RemoveStagedFile();
 }
 
-void RemoveStagedTemporary() {
-  if (!stagedOpen) return;
+bool RemoveStagedFile(int signalNumber) {
+  if (freshState == CreatingFresh) {
+    if (signalNumber != 0) deferredSignal = signalNumber;
+    return false;
+  }
+  if (freshState == FreshFile) {
+    freshState = NoFreshFile;
+    unlink(staged.final);
+  }
+  if (!stagedOpen) return true;
   stagedOpen = 0;
   unlink(staged.temporary);
+  return true;
 }
 
 void SeekRecord(DosFile& file, int32_t record) {
@@ -536,7 +592,7 @@ void CreateSymbolicLink(const ShortText& path, const ShortText& target) {
   if (!made) return FailWithErrno(hostPath);
   if (rename(staged.temporary, hostPath) != 0) {
     FailWithErrno(hostPath);
-    RemoveStagedTemporary();
+    RemoveStagedFile();
     return;
   }
   stagedOpen = 0;

@@ -265,20 +265,23 @@ void CommitStagedFile(DosFile& file) {
   } else {
     FailWithLastError();
   }
-  RemoveStagedTemporary();
+  RemoveStagedFile();
 }
 
 void DiscardStagedFile(DosFile& file) {
   CloseIfOpen(file);
   staged.handle = -1;
-  RemoveStagedTemporary();
+  RemoveStagedFile();
 }
 
 // A file still open goes when its handle closes, at the process's end; a
 // link to a directory is removed as a directory.
-void RemoveStagedTemporary() {
-  if (InterlockedExchange(&stagedOpen, 0) == 0) return;
+// Every staged file here has a temporary name, so there is nothing to wait
+// for.
+bool RemoveStagedFile(int) {
+  if (InterlockedExchange(&stagedOpen, 0) == 0) return true;
   if (!DeleteFileW(staged.temporary)) RemoveDirectoryW(staged.temporary);
+  return true;
 }
 
 void SeekRecord(DosFile& file, int32_t record) {
@@ -403,7 +406,7 @@ void CreateSymbolicLink(const ShortText& path, const ShortText& target) {
   if (!MakeTemporaryLink(finalPath, directoryLength, linkTarget, kind)) return FailWithLastError();
   if (!MoveFileExW(staged.temporary, finalPath, MOVEFILE_REPLACE_EXISTING)) {
     FailWithLastError();
-    RemoveStagedTemporary();
+    RemoveStagedFile();
     return;
   }
   InterlockedExchange(&stagedOpen, 0);

@@ -35,13 +35,14 @@ bool AtEndOfFile(DosFile& file);
 void CloseFile(DosFile& file);
 void CreateDir(const ShortText& path);
 
-// An output file that appears whole or not at all. It is created anew in
-// the directory of path, without a name where the file system allows, else
-// under a temporary name (StagedNamePrefix, then the process and a count),
-// never through a link, FIFO or device standing there; CommitStagedFile
-// gives it path, replacing whatever stands there (through a temporary name
-// and a rename when something does). One at a time. A path that names a
-// directory is refused with code 5.
+// An output file that replaces what stands at path whole or not at all.
+// Where nothing stands there it is made at path itself, and removed by
+// every ending before its commit. Where something does (a file, a link, a
+// FIFO, a device: never written through), it is created anew in the
+// directory of path, without a name where the file system allows, else
+// under a temporary name (StagedNamePrefix, then the process and a count);
+// CommitStagedFile gives it path through a temporary name and a rename.
+// One at a time. A path that names a directory is refused with code 5.
 constexpr char StagedNamePrefix[] = ".zerith-";
 // That name's own part, the same on every host: StagedNamePrefix, the
 // process number, '-' and the count, without a NUL. Returns its length, at
@@ -55,10 +56,13 @@ void CommitStagedFile(DosFile& file);
 // Closes the file and removes a staged file not yet committed; the final
 // name keeps what it had.
 void DiscardStagedFile(DosFile& file);
-// Removes the temporary name of a staged file not yet committed, leaving the
-// descriptor to the process's end. Async-signal-safe: every ending and the
-// signal handlers call it.
-void RemoveStagedTemporary();
+// Removes the name of a staged file not yet committed (its temporary name,
+// or path where it was made there), leaving the descriptor to the process's
+// end. Async-signal-safe: every ending and the signal handlers call it.
+// False while such a file is being made at path, when whether path is ours
+// is not known yet: signalNumber, when not 0, is raised again as soon as
+// that create returns.
+bool RemoveStagedFile(int signalNumber = 0);
 
 // What a stored record adds: permission bits and symbolic links. Modes are
 // the 0777 part, less the process's umask: set-user-ID, set-group-ID and

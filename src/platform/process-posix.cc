@@ -46,7 +46,7 @@ void RaiseWithDefaultAction(int signalNumber) {
 // Only async-signal-safe calls: the terminal's mode and a prepared reset
 // sequence, then the signal's own ending so the parent sees what ended us.
 void OnTerminate(int signalNumber) {
-  RemoveStagedTemporary();
+  if (!RemoveStagedFile(signalNumber)) return;  // raised again when its create returns
   RestoreKeyboardAfterSignal();
   ResetTerminalAfterSignal();
   RaiseWithDefaultAction(signalNumber);
@@ -100,7 +100,7 @@ void OnSuspend(int) {
 void RestoreTerminal() {
   StopPresenter();
   StopKeyboard();
-  RemoveStagedTemporary();
+  RemoveStagedFile();
 }
 
 [[noreturn]] void End(int code) {

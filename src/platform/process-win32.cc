@@ -31,7 +31,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     SetEvent(breakEvent);
     return TRUE;
   }
-  RemoveStagedTemporary();
+  RemoveStagedFile();
   RestoreKeyboardAfterSignal();
   ResetTerminalAfterSignal();
   return FALSE;
@@ -40,7 +40,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 // A crash leaves no staged file and the console as it was found, then takes
 // its usual course.
 LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
-  RemoveStagedTemporary();
+  RemoveStagedFile();
   RestoreKeyboardAfterSignal();
   ResetTerminalAfterSignal();
   return EXCEPTION_CONTINUE_SEARCH;
@@ -49,7 +49,7 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
 void RestoreConsole() {
   StopPresenter();
   StopKeyboard();
-  RemoveStagedTemporary();
+  RemoveStagedFile();
 }
 
 [[noreturn]] void End(int code) {

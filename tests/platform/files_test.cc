@@ -391,32 +391,54 @@ TEST_F(FilesTest, LongPathsReachTheirFiles) {
   EXPECT_EQ("z", ReadWholeFile(PathOf(host)));
 }
 
-TEST_F(FilesTest, AStagedFileTakesItsNameOnlyWhenCommitted) {
+// Where nothing stands at the name, the file is made there at once, and
+// every ending before its commit removes it. Where a file stands there, the
+// new one has no name (or only a temporary one) until its commit, and a
+// discarded one leaves the old file as it was.
+TEST_F(FilesTest, AStagedFileReplacesTheOldOneOnlyWhenCommitted) {
   CreateStagedFile(file, Dos("dir/new.txt"), 1);
   ASSERT_EQ(0, TakeIoResult());
+  EXPECT_EQ(4, WriteBlock(file, "part", 4));
+  EXPECT_EQ((std::vector<std::string>{"new.txt"}), ListTree(PathOf("dir")));
+  DiscardStagedFile(file);
+  EXPECT_EQ(std::vector<std::string>{}, ListTree(PathOf("dir")));
+  CreateStagedFile(file, Dos("dir/new.txt"), 1);
+  RemoveStagedFile();
+  CloseIfOpen();
+  EXPECT_EQ(std::vector<std::string>{}, ListTree(PathOf("dir")));
+
+  CreateStagedFile(file, Dos("dir/new.txt"), 1);
   EXPECT_EQ(4, WriteBlock(file, "data", 4));
-  // Until then it has no name in its directory, or, where the file system
-  // makes no unnamed files, only a temporary one.
-  const std::vector<std::string> during = ListTree(PathOf("dir"));
-  ASSERT_GE(1u, during.size());
-  if (!during.empty()) {
-    EXPECT_EQ(0u, during[0].rfind(StagedNamePrefix, 0)) << during[0];
-  }
   CommitStagedFile(file);
   EXPECT_EQ(0, TakeIoResult());
   EXPECT_EQ(-1, file.handle);
-  EXPECT_EQ((std::vector<std::string>{"new.txt"}), ListTree(PathOf("dir")));
   EXPECT_EQ("data", ReadWholeFile(PathOf("dir/new.txt")));
 
-  // Discarded, or left behind by a stop: the old file stays as it was.
   CreateStagedFile(file, Dos("dir/new.txt"), 1);
-  WriteBlock(file, "other", 5);
+  ASSERT_EQ(0, TakeIoResult());
+  EXPECT_EQ(5, WriteBlock(file, "other", 5));
+  const std::vector<std::string> during = ListTree(PathOf("dir"));
+  ASSERT_LE(1u, during.size());
+  ASSERT_GE(2u, during.size());
+  for (const std::string& name : during) {
+    if (name != "new.txt") {
+      EXPECT_EQ(0u, name.rfind(StagedNamePrefix, 0)) << name;
+    }
+  }
+  EXPECT_EQ("data", ReadWholeFile(PathOf("dir/new.txt")));
   DiscardStagedFile(file);
   CreateStagedFile(file, Dos("dir/new.txt"), 1);
-  RemoveStagedTemporary();
+  RemoveStagedFile();
   CloseIfOpen();
   EXPECT_EQ((std::vector<std::string>{"new.txt"}), ListTree(PathOf("dir")));
   EXPECT_EQ("data", ReadWholeFile(PathOf("dir/new.txt")));
+
+  CreateStagedFile(file, Dos("dir/new.txt"), 1);
+  EXPECT_EQ(3, WriteBlock(file, "new", 3));
+  CommitStagedFile(file);
+  EXPECT_EQ(0, TakeIoResult());
+  EXPECT_EQ((std::vector<std::string>{"new.txt"}), ListTree(PathOf("dir")));
+  EXPECT_EQ("new", ReadWholeFile(PathOf("dir/new.txt")));
 }
 
 // From here on, system call `nr` fails with `error` when its argument
@@ -437,11 +459,12 @@ bool RefuseSystemCall(int nr, int argument, uint32_t bits, int error) {
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// The staged file where the host gives less: no unnamed files (O_TMPFILE
-// fails, as on NFS or vfat), where it is written under a temporary name and
-// renamed at the commit; no link of a descriptor without a privilege
-// (before Linux 6.10), where it is linked through /proc. Either way it has
-// its name only from the commit on, and a discarded one leaves the old file.
+// The staged file over one that is there, where the host gives less: no
+// unnamed files (O_TMPFILE fails, as on NFS or vfat), where it is written
+// under a temporary name and renamed at the commit; no link of a descriptor
+// without a privilege (before Linux 6.10), where it is linked through /proc.
+// Either way it replaces the old file only at the commit, and a discarded
+// one leaves the old file.
 TEST_F(FilesTest, StagedFilesWhereTheHostGivesLess) {
   const struct {
     const char* what;
@@ -460,33 +483,28 @@ TEST_F(FilesTest, StagedFilesWhereTheHostGivesLess) {
     const int result = InChild([&]() -> int {
       if (!RefuseSystemCall(c.nr, c.argument, c.bits, c.error)) return 77;
       DosFile f;
-      CreateStagedFile(f, DosText(dir + "/new.txt"), 1);
-      if (TakeIoResult() != 0 || WriteBlock(f, "data", 4) != 4) return 1;
+      CreateStagedFile(f, DosText(dir + "/old.txt"), 1);
+      if (TakeIoResult() != 0 || WriteBlock(f, "new", 3) != 3) return 1;
       const std::vector<std::string> during = ListTree(dir);
       if (during.size() != c.namesDuring + 1) return 2;
       for (const std::string& name : during) {
         if (name != "old.txt" && name.rfind(StagedNamePrefix, 0) != 0) return 3;
       }
-      CommitStagedFile(f);
-      if (TakeIoResult() != 0) return 4;
-      // Over a file that is there: through a temporary name and a rename.
-      CreateStagedFile(f, DosText(dir + "/old.txt"), 1);
-      WriteBlock(f, "new", 3);
+      if (ReadWholeFile(dir + "/old.txt") != "old") return 4;
       CommitStagedFile(f);
       if (TakeIoResult() != 0) return 5;
-      CreateStagedFile(f, DosText(dir + "/new.txt"), 1);
+      CreateStagedFile(f, DosText(dir + "/old.txt"), 1);
       WriteBlock(f, "other", 5);
       DiscardStagedFile(f);
-      CreateStagedFile(f, DosText(dir + "/new.txt"), 1);
-      RemoveStagedTemporary();
+      CreateStagedFile(f, DosText(dir + "/old.txt"), 1);
+      RemoveStagedFile();
       return 0;
     });
     if (result == 77) GTEST_SKIP() << "no seccomp filter";
     EXPECT_EQ(0, result);
-    EXPECT_EQ((std::vector<std::string>{"new.txt", "old.txt"}), ListTree(dir));
-    EXPECT_EQ("data", ReadWholeFile(dir + "/new.txt"));
+    EXPECT_EQ((std::vector<std::string>{"old.txt"}), ListTree(dir));
     EXPECT_EQ("new", ReadWholeFile(dir + "/old.txt"));
-    ASSERT_EQ(0, unlink((dir + "/new.txt").c_str()));
+    ASSERT_EQ(0, unlink((dir + "/old.txt").c_str()));
   }
 }
 

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/video.h"
+#include "support/temp_dir.h"
 #include "support/terminal_emulator.h"
 #include "text/short_text.h"
 
@@ -194,6 +198,46 @@ TEST(Signals, TerminateEndsWithTheSignalAfterTheReset) {
   });
   EXPECT_EQ(SIGTERM, ending.signal);
   EXPECT_EQ(ending.out.size() - EndingBelow(1).size(), ending.out.rfind(EndingBelow(1)));
+}
+
+// A terminating signal, wherever it lands in a loop of new files (in a
+// create, between two writes, in a commit), leaves only whole files: one
+// made at its final name goes, a create that runs when it comes is waited
+// for.
+TEST(Signals, TerminateLeavesOnlyWholeFiles) {
+  TempDir dir = MakeTempDir("signals");
+  ASSERT_FALSE(dir.path.empty());
+  for (int round = 0; round < 24; ++round) {
+    const std::string base = dir.path + "/" + std::to_string(round);
+    ASSERT_EQ(0, mkdir(base.c_str(), 0777));
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(ready[1], 1);  // standard output a pipe too: no terminal needed
+      PlatformStart();
+      for (int i = 0;; ++i) {
+        DosFile f;
+        CreateStagedFile(f, TextOf(DosPath(base + "/F" + std::to_string(i)).c_str()), 1);
+        WriteBlock(f, "wh", 2);
+        WriteBlock(f, "ole", 3);
+        CommitStagedFile(f);
+        if (TakeIoResult() != 0) _exit(3);
+      }
+    }
+    close(ready[1]);
+    usleep(2000 + 500 * round);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(ready[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(SIGTERM, WTERMSIG(status));
+    for (const std::string& name : ListTree(base)) {
+      EXPECT_EQ("whole", ReadWholeFile(base + "/" + name)) << round << " " << name;
+    }
+  }
+  RemoveTempDir(dir);
 }
 
 }  // namespace
