@@ -9,7 +9,10 @@
 #     musl (the default) and once against the system C library,
 #   - a makeself installer of the same tree made with --zstd (the peer every
 #     figure is given against), run unattended,
-#   - tar -xzf and unzip of the same tree.
+#   - tar -xzf and unzip of the same tree,
+#   - and, as the floor under all of them, the tree written from memory with
+#     a create, a write and a close per file (zerith-write-floor,
+#     bench/write_floor.cc), on one thread and on four.
 # Every round runs each of them once, in turn, into a fresh directory; a
 # figure is the best of the rounds. Then, on the mixed tree, the stub's decode
 # loop alone, in memory, in both builds (bench/decode_bench.cc), the stub's
@@ -55,13 +58,14 @@ fi
 decode_targets="zerith-decode-bench"
 grep -q '^ZERITH_STUB_LIBC:STRING=musl' "$build/CMakeCache.txt" &&
   decode_targets="$decode_targets zerith-decode-bench-musl"
-cmake --build "$build" --target zerith-stub zerith-extract-driver $decode_targets \
+cmake --build "$build" --target zerith-stub zerith-extract-driver zerith-write-floor $decode_targets \
   >>"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
 cmake -S "$here" -B "$build-system" -DCMAKE_BUILD_TYPE=Release -DZERITH_TESTS=OFF \
   -DZERITH_STUB_LIBC=system >>"$work/build.log" 2>&1 || { tail -20 "$work/build.log"; exit 1; }
 cmake --build "$build-system" --target zerith-stub >>"$work/build.log" 2>&1 ||
   { tail -20 "$work/build.log"; exit 1; }
 driver="$build/bench/zerith-extract-driver"
+floor="$build/bench/zerith-write-floor"
 corpus=${ZERITH_CORPUS_DIR:-$(sed -n 's/^ZERITH_CORPUS_DIR:PATH=//p' "$build/CMakeCache.txt")}
 if [ ! -d "$corpus" ]; then
   echo "extract-bench: no corpus in '$corpus'; set ZERITH_CORPUS_DIR" >&2
@@ -173,7 +177,7 @@ bench_tree() {
     "Extraction benchmark" true >/dev/null
   (cd "$dir/tree" && tar -czf "$dir/tree.tgz" . && zip -qr "$dir/tree.zip" .)
 
-  local names="inprocess stub stub-system makeself makeself-checked tar unzip"
+  local names="inprocess stub stub-system makeself makeself-checked tar unzip floor floor4"
   for name in $names; do : >"$dir/$name.times"; done
   for i in $(seq "$rounds"); do
     fresh; "$driver" extract "$dir/payload.bin" "$work/out" >>"$dir/inprocess.times"
@@ -187,6 +191,8 @@ bench_tree() {
     same_as_tree "makeself with checks" "$dir/tree"
     fresh; seconds tar -xzf "$dir/tree.tgz" -C "$work/out" >>"$dir/tar.times"
     fresh; seconds unzip -q "$dir/tree.zip" -d "$work/out" >>"$dir/unzip.times"
+    fresh; "$floor" "$dir/tree" "$work/out" 1 >>"$dir/floor.times"
+    fresh; "$floor" "$dir/tree" "$work/out" 4 >>"$dir/floor4.times"
   done
   local peak
   peak=$(peak_kb "$dir/installer")
@@ -212,6 +218,8 @@ bench_tree() {
   row "makeself --zstd, with its CRC and MD5" makeself-checked
   row "tar -xzf" tar
   row "unzip" unzip
+  row "floor: written from memory, one thread" floor
+  row "floor: written from memory, four threads" floor4
   echo "zerith-stub peak memory: ${peak} KiB maximum resident"
   rm -rf "$dir/tree" "$dir/makeself.run" "$dir/makeself-checked.run" "$dir/tree.tgz" "$dir/tree.zip"
   [ "$kind" = mixed ] || rm -rf "$dir"
