@@ -269,6 +269,39 @@ TEST(DecompressChunk, StopsAtTheFirstMalformedItem) {
   }
 }
 
+// The faults again with input and room to spare on both sides of the bad
+// item, where the decoder takes its wide paths instead of its careful one.
+TEST(DecompressChunk, StopsAtAMalformedItemAmidALongStream) {
+  struct AmidCase {
+    std::string name;
+    Bytes runs;  // tokens before the literals
+    size_t produced;
+    Bytes token;
+  };
+  // Three runs of 4114 and one of 3042 leave 1000 bytes of room.
+  Bytes nearlyFull = {0x1F, 0xFF, 'a', 0x1F, 0xFF, 'b', 0x1F, 0xFF, 'c', 0x1F, 0xBC, 'd'};
+  std::vector<AmidCase> cases = {
+      {"short copy from before the start", {}, 40, {0x3F, 0xFF}},
+      {"short copy overlapping its destination", {}, 40, {0x51, 0x00}},
+      {"long copy from before the start", {}, 40, {0x2F, 0xFF, 0x00}},
+      {"long copy overlapping its destination", {}, 40, {0x2D, 0x00, 0x01}},
+      {"long run past the buffer", nearlyFull, ChunkBufferSize - 1000 + 40, {0x1F, 0xFF, 'e'}},
+  };
+  for (const AmidCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamBuilder builder;
+    for (size_t at = 0; at < c.runs.size(); at += 3)
+      AddToken(builder, Bytes(c.runs.begin() + static_cast<ptrdiff_t>(at),
+                              c.runs.begin() + static_cast<ptrdiff_t>(at + 3)));
+    AddLiterals(builder, RandomBytes(40, 5));
+    AddToken(builder, c.token);
+    AddLiterals(builder, RandomBytes(60, 6));
+    Decoded decoded = Decode(builder.bytes);
+    EXPECT_TRUE(decoded.malformed);
+    EXPECT_EQ(c.produced, decoded.output.size());
+  }
+}
+
 TEST(DecompressChunk, KeepsWhatCameBeforeAMalformedItem) {
   Decoded cut = Decode({0x00, 0x10, 'a', 'b', 'c', 0x40, 0x00});
   EXPECT_EQ(BytesOf("abc"), cut.output);
