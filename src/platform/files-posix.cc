@@ -387,20 +387,19 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
   // A name ending in a separator, or one that stands as a directory, is a
   // directory: a file cannot take its place.
   if (directoryLength == length) return RefuseDirectory();
+  staged.anonymous = false;
   int fd = CreateFresh();
-  if (fd >= 0 || errno != EEXIST) {
-    if (fd < 0) return FailWithErrno(staged.final);
-    staged.handle = fd;
-    file.handle = fd;
-    return;
+  if (fd < 0 && errno != EEXIST) return FailWithErrno(staged.final);
+  if (fd < 0) {
+    // Something stands there: it is replaced only at the commit.
+    struct stat st;
+    if (lstat(staged.final, &st) == 0 && S_ISDIR(st.st_mode)) return RefuseDirectory();
+    fd = OpenAnonymous();
+    staged.anonymous = fd >= 0;
+    // The named temporary gives the codes of a directory that is not there.
+    if (fd < 0) fd = TakeTemporaryName(-1);
+    if (fd < 0) return FailWithErrno(staged.temporary);
   }
-  struct stat st;
-  if (lstat(staged.final, &st) == 0 && S_ISDIR(st.st_mode)) return RefuseDirectory();
-  fd = OpenAnonymous();
-  staged.anonymous = fd >= 0;
-  // The named temporary gives the codes of a directory that is not there.
-  if (fd < 0) fd = TakeTemporaryName(-1);
-  if (fd < 0) return FailWithErrno(staged.temporary);
   staged.handle = fd;
   file.handle = fd;
 }

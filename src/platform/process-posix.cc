@@ -2,21 +2,18 @@
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
-#include "platform/stop_message.h"
+#include "platform/process_ending.h"
 #include "platform/video.h"
-#include "platform/write_all.h"
 
 namespace {
 
 volatile sig_atomic_t breakPending = 0;
-void (*exitHook)(int exitCode) = nullptr;
 
 // Signals whose default ends the process: each restores the terminal and
 // removes a staged file first. SIGINT is the break key; SIGPIPE is ignored.
@@ -97,24 +94,13 @@ void OnSuspend(int) {
   errno = saved;
 }
 
-void RestoreTerminal() {
-  StopPresenter();
-  StopKeyboard();
-  RemoveStagedFile();
-}
-
-[[noreturn]] void End(int code) {
-  if (exitHook != nullptr) exitHook(code);
-  exit(code);
-}
-
 }  // namespace
 
 void PlatformStart() {
   // Before the terminal is touched: one line beats a picture nobody sees.
   if (!TerminalCanShowScreens(0, 1)) {
     ReportScreensCannotShow(2);
-    End(ExitFailed);
+    EndProcess(ExitFailed);
   }
   HandleUnlessIgnored(SIGINT, OnBreak);
   for (int signalNumber : TerminatingSignals) HandleUnlessIgnored(signalNumber, OnTerminate);
@@ -140,28 +126,6 @@ void PlatformStartWithoutScreens() {
   atexit(RestoreTerminal);
 }
 
-void Halt(uint8_t code) {
-  RestoreTerminal();
-  End(code);
-}
-
-void StopWithRuntimeError(uint16_t code) {
-  // The message comes after the last picture and below it.
-  RestoreTerminal();
-  char message[StopMessageMax + 1];
-  int n = FormatStopMessage(code, message);
-  message[n++] = '\n';
-  WriteAll(1, message, n);
-  End(code);
-}
-
-void StopWithMessage(const char* line, uint8_t code) {
-  RestoreTerminal();
-  WriteAll(2, line, strlen(line));
-  WriteAll(2, "\n", 1);
-  End(code);
-}
-
 // Straight from the system: the few buffers of a run are too large and too
 // few for a general allocator to earn its place in the stub.
 void* AllocateBuffer(uint32_t size) {
@@ -181,8 +145,4 @@ bool BreakPending() {
 
 void AcknowledgeBreak() {
   breakPending = 0;
-}
-
-void SetExitHookForTests(void (*hook)(int exitCode)) {
-  exitHook = hook;
 }

@@ -5,21 +5,18 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
-#include "platform/stop_message.h"
+#include "platform/process_ending.h"
 #include "platform/video.h"
-#include "platform/write_all.h"
 
 namespace {
 
 volatile LONG breakPending = 0;
 // Manual reset: set by the handler, reset when the break is acted on.
 HANDLE breakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-void (*exitHook)(int exitCode) = nullptr;
 
 // Runs on a thread of its own. Ctrl-C and Ctrl-Break are the break key; a
 // closing console or an ending session removes a file being written and
@@ -46,17 +43,6 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void RestoreConsole() {
-  StopPresenter();
-  StopKeyboard();
-  RemoveStagedFile();
-}
-
-[[noreturn]] void End(int code) {
-  if (exitHook != nullptr) exitHook(code);
-  std::exit(code);
-}
-
 // A drive that is not ready is an I/O result code, never the system's dialog
 // box; the break key and the other console events come to our handler.
 void HandleEvents() {
@@ -75,41 +61,19 @@ void PlatformStart() {
   // Before the console is touched: one line beats a picture nobody sees.
   if (!TerminalCanShowScreens(0, 1)) {
     ReportScreensCannotShow(2);
-    End(ExitFailed);
+    EndProcess(ExitFailed);
   }
   HandleEvents();
   StartKeyboard(0);
   StartPresenter(1);
   // An ending that bypasses Halt (a return from main) still leaves the
   // console as it was found.
-  std::atexit(RestoreConsole);
+  std::atexit(RestoreTerminal);
 }
 
 void PlatformStartWithoutScreens() {
   HandleEvents();
-  std::atexit(RestoreConsole);
-}
-
-void Halt(uint8_t code) {
-  RestoreConsole();
-  End(code);
-}
-
-void StopWithRuntimeError(uint16_t code) {
-  // The message comes after the last picture and below it.
-  RestoreConsole();
-  char message[StopMessageMax + 1];
-  int n = FormatStopMessage(code, message);
-  message[n++] = '\n';
-  WriteAll(1, message, n);
-  End(code);
-}
-
-void StopWithMessage(const char* line, uint8_t code) {
-  RestoreConsole();
-  WriteAll(2, line, std::strlen(line));
-  WriteAll(2, "\n", 1);
-  End(code);
+  std::atexit(RestoreTerminal);
 }
 
 void* AllocateBuffer(uint32_t size) {
@@ -129,8 +93,4 @@ bool BreakPending() {
 void AcknowledgeBreak() {
   InterlockedExchange(&breakPending, 0);
   ResetEvent(breakEvent);
-}
-
-void SetExitHookForTests(void (*hook)(int exitCode)) {
-  exitHook = hook;
 }
