@@ -14,6 +14,7 @@
 #include "support/child_process.h"
 #include "support/payload_fixture.h"
 #include "support/pty_harness.h"
+#include "support/sample_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,13 +22,8 @@ namespace {
 constexpr size_t npos = std::string::npos;
 constexpr int RunTimeoutMs = 20000;
 
-struct StoredFile {
-  const char* path;
-  std::string bytes;
-};
-
 // A short file, an empty one, one of three chunks and a nested one.
-std::vector<StoredFile> SampleFiles() {
+std::vector<StoredFile> CliFiles() {
   return {{"README.TXT", std::string(100, 'r')},
           {"EMPTY.DAT", ""},
           {"SUB/DATA.BIN", DataOf(40000, 7)},
@@ -41,7 +37,7 @@ class CommandLineTest : public TempDirTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
-    for (const StoredFile& f : SampleFiles()) {
+    for (const StoredFile& f : CliFiles()) {
       ASSERT_TRUE(WriteWholeFile(PathOf("tree/") + f.path, f.bytes));
     }
     installer = PathOf("setup");
@@ -64,7 +60,7 @@ class CommandLineTest : public TempDirTest {
 
   void ExpectSampleTreeIn(const std::string& dir) {
     EXPECT_EQ(SampleTree, ListTree(dir));
-    for (const StoredFile& f : SampleFiles()) {
+    for (const StoredFile& f : CliFiles()) {
       EXPECT_EQ(f.bytes, ReadWholeFile(dir + "/" + f.path)) << f.path;
     }
   }
@@ -120,7 +116,7 @@ TEST_F(CommandLineTest, TargetInstallsIntoNewRelativeAndExistingDirectories) {
     std::vector<std::string> tree = ListTree(c.made);
     std::erase(tree, "KEPT.TXT");
     EXPECT_EQ(SampleTree, tree);
-    for (const StoredFile& f : SampleFiles()) {
+    for (const StoredFile& f : CliFiles()) {
       EXPECT_EQ(f.bytes, ReadWholeFile(c.made + "/" + f.path)) << f.path;
     }
     // Not a terminal: one line per file, in the payload's order, then the

@@ -14,33 +14,13 @@
 #include "support/child_process.h"
 #include "support/payload_fixture.h"
 #include "support/pty_harness.h"
+#include "support/sample_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 constexpr int StartTimeoutMs = 10000;
 constexpr int RunTimeoutMs = 20000;
-
-// Light shade, the fill of the destination field.
-constexpr int FieldFill = 176;
-constexpr int Marker = 254;
-
-const char* const CreditLine1 = "ZerithInstaller v1.0 by Orvane Tessik";
-const char* const CreditLine2 = "Originally Created by: Brimsel of Tuvenor";
-
-// The tree every installer here holds: a short file, one of three chunks and
-// a nested one.
-struct StoredFile {
-  const char* path;
-  std::string bytes;
-};
-
-std::vector<StoredFile> SampleFiles() {
-  std::string big;
-  for (int i = 0; big.size() < 40000; ++i) big += "line " + std::to_string(i * 7919 % 1000) + "\n";
-  return {
-      {"README.TXT", std::string(100, 'r')}, {"SUB/DATA.BIN", big}, {"SUB/DEEP/X.TXT", "hello"}};
-}
 
 class InstallerTest : public TempDirTest {
  protected:
@@ -75,14 +55,12 @@ class InstallerTest : public TempDirTest {
   }
 
   void Answer(const std::string& key) {
-    ASSERT_TRUE(WaitForText(p, "Directory does not exist! create it? [Y/n] ", RunTimeoutMs))
-        << DumpScreen(p);
+    ASSERT_TRUE(WaitForText(p, Question, RunTimeoutMs)) << DumpScreen(p);
     SendKeys(p, key);
   }
 
   void FinishExtraction() {
-    ASSERT_TRUE(WaitForText(p, " All Done!  <so>  Press a key to continue", RunTimeoutMs))
-        << DumpScreen(p);
+    ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p);
     SendKeys(p, " ");
   }
 
@@ -182,21 +160,21 @@ TEST_F(InstallerTest, TheDestinationScreenGrowsAtItsPaceInColour) {
   EXPECT_EQ(23, p.screen.cursorRow);
   EXPECT_TRUE(p.screen.cursorVisible);
   SendKeys(p, KeyEscape);
-  ExpectClosingScreen("Install aborted", 1);
+  ExpectClosingScreen(Aborted, 1);
 }
 
 TEST_F(InstallerTest, EscapeAfterTypingAborts) {
   Start();
   SendKeys(p, "abc");
   SendKeys(p, KeyEscape);
-  ExpectClosingScreen("Install aborted", 1);
+  ExpectClosingScreen(Aborted, 1);
   ExpectWorkUntouched({".keep"});
 }
 
 TEST_F(InstallerTest, EnterOnTheEmptyFieldAborts) {
   Start();
   SendKeys(p, KeyEnter);
-  ExpectClosingScreen("Install aborted", 1);
+  ExpectClosingScreen(Aborted, 1);
   ExpectWorkUntouched({".keep"});
 }
 
@@ -216,7 +194,7 @@ TEST_P(ExistingDestinationTest, ExtractsWithOneBackslashAdded) {
   EXPECT_EQ(112, CellAt(p, 72, 11).attribute);
   EXPECT_EQ("100%", TextAt(p, 75, 11, 4));
   // After three files and their two directories.
-  ExpectLastLine(16, " All Done!  <so>  Press a key to continue", 14);
+  ExpectLastLine(16, AllDone, 14);
   ExpectClosingScreen("All Done!", 0);
   ExpectFilesIn("dest");
 }
@@ -241,7 +219,7 @@ TEST_F(InstallerTest, DecliningTheCreationAbortsAndCreatesNothing) {
   Start();
   TypeDestination(DosPath(temp.path) + "\\new\\sub");
   Answer("n");
-  ExpectClosingScreen("Install aborted", 1);
+  ExpectClosingScreen(Aborted, 1);
   struct stat st;
   EXPECT_NE(0, stat(PathOf("new").c_str(), &st));
 }
@@ -423,7 +401,7 @@ TEST_F(InstallerTest, CtrlCEndsTheRunFromEveryScreen) {
        [&] {
          Start();
          TypeDestination(DosPath(temp.path) + "\\dest");
-         ASSERT_TRUE(WaitForText(p, " All Done!  <so>  Press a key to continue", RunTimeoutMs));
+         ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs));
        }},
       {"on the closing screen",
        [&] {
@@ -517,7 +495,7 @@ TEST_F(InstallerTest, CtrlZSuspendsWithTheTerminalRestoredAndFgRedrawsIt) {
   EXPECT_FALSE(TerminalCooked());
   // Still the same run: the editor takes keys, and Escape ends it.
   SendKeys(p, KeyEscape);
-  ASSERT_TRUE(WaitForText(p, "Install aborted", RunTimeoutMs)) << DumpScreen(p);
+  ASSERT_TRUE(WaitForText(p, Aborted, RunTimeoutMs)) << DumpScreen(p);
   ASSERT_TRUE(WaitForText(p, "$ ", RunTimeoutMs));
   SendKeys(p, "exit\r");
   int code = -1;

@@ -13,6 +13,7 @@
 
 #include "support/child_process.h"
 #include "support/pty_harness.h"
+#include "support/sample_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,7 +21,6 @@ namespace {
 constexpr int StartTimeoutMs = 10000;
 constexpr int PackTimeoutMs = 240000;
 constexpr int InstallTimeoutMs = 240000;
-constexpr int FieldFill = 176;  // light shade, the empty destination field
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -60,11 +60,9 @@ class RealTreeTest : public TempDirTest {
         << DumpScreen(p);
     SendKeys(p, DosPath(destination));
     SendKeys(p, KeyEnter);
-    ASSERT_TRUE(WaitForText(p, "Directory does not exist! create it? [Y/n] ", StartTimeoutMs))
-        << DumpScreen(p);
+    ASSERT_TRUE(WaitForText(p, Question, StartTimeoutMs)) << DumpScreen(p);
     SendKeys(p, "y");
-    ASSERT_TRUE(WaitForText(p, " All Done!  <so>  Press a key to continue", InstallTimeoutMs))
-        << DumpScreen(p);
+    ASSERT_TRUE(WaitForText(p, AllDone, InstallTimeoutMs)) << DumpScreen(p);
     SendKeys(p, " ");
     int code = -1;
     ASSERT_TRUE(WaitForExit(p, StartTimeoutMs, &code)) << DumpScreen(p);

@@ -11,6 +11,7 @@
 #include "support/child_process.h"
 #include "support/payload_fixture.h"
 #include "support/pty_harness.h"
+#include "support/sample_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -18,16 +19,12 @@ namespace {
 constexpr int StartTimeoutMs = 10000;
 constexpr int RunTimeoutMs = 20000;
 
-constexpr int LightShade = 176;
+// Where the terminal has no light shade, the field is filled with the
+// medium shade it has.
 constexpr int MediumShade = 177;
-
-const char* const CreditLine1 = "ZerithInstaller v1.0 by Orvane Tessik";
-const char* const CreditLine2 = "Originally Created by: Brimsel of Tuvenor";
-const char* const AllDone = " All Done!  <so>  Press a key to continue";
-
 bool FieldReady(const TerminalScreen& s) {
   int code = CellAt(s, 76, 23).code;
-  return code == LightShade || code == MediumShade;
+  return code == FieldFill || code == MediumShade;
 }
 
 class TerminalsTest : public TempDirTest {
@@ -124,7 +121,7 @@ TEST_F(TerminalsTest, EscapeWhileTooSmallAbortsAndLeavesWhatFitsOfTheClosingScre
   SendKeys(p, "abc");
   SendKeys(p, KeyEscape);
   EXPECT_EQ(1, WaitForEnd());
-  ExpectClosingLines("Install aborted");
+  ExpectClosingLines(Aborted);
   EXPECT_FALSE(ScreenContains(p, "This terminal"));
   EXPECT_EQ(4, p.screen.cursorRow);
   EXPECT_TRUE(p.screen.cursorVisible);
@@ -136,7 +133,7 @@ TEST_F(TerminalsTest, TwentyFourRowsShowEverythingButTheLastPatternRow) {
   EXPECT_FALSE(ScreenContains(p, "This terminal"));
   // The box and the field, rows 22 to 24; the title pattern from row 1.
   EXPECT_EQ(218, CellAt(p, 16, 22).code) << DumpScreen(p);
-  EXPECT_EQ(LightShade, CellAt(p, 23, 23).code);
+  EXPECT_EQ(FieldFill, CellAt(p, 23, 23).code);
   EXPECT_EQ(192, CellAt(p, 16, 24).code);
   EXPECT_EQ(217, CellAt(p, 77, 24).code);
   EXPECT_EQ("E2E Product", TextAt(p, 1, 1, 11));
@@ -144,7 +141,7 @@ TEST_F(TerminalsTest, TwentyFourRowsShowEverythingButTheLastPatternRow) {
   EXPECT_TRUE(p.screen.cursorVisible);
   SendKeys(p, KeyEscape);
   EXPECT_EQ(1, WaitForEnd());
-  ExpectClosingLines("Install aborted");
+  ExpectClosingLines(Aborted);
   EXPECT_EQ(4, p.screen.cursorRow);
 }
 
@@ -167,7 +164,7 @@ TEST_F(TerminalsTest, ALargerTerminalIsBlackOutsideThePicture) {
   EXPECT_EQ(218, CellAt(p, 16, 22).code);
   SendKeys(p, KeyEscape);
   EXPECT_EQ(1, WaitForEnd());
-  ExpectClosingLines("Install aborted");
+  ExpectClosingLines(Aborted);
   expectBlackOutside();
   EXPECT_EQ(4, p.screen.cursorRow);
 }
@@ -206,7 +203,7 @@ TEST_F(TerminalsTest, NotUtf8LocalesGetLineDrawingAndTheirOwnBytes) {
     EXPECT_EQ("where to extract", TextAt(p, 21, 22, 16));
     SendKeys(p, KeyEscape);
     EXPECT_EQ(1, WaitForEnd());
-    ExpectClosingLines("Install aborted");
+    ExpectClosingLines(Aborted);
     EXPECT_EQ('*', CellAt(p, 1, 1).code) << "the marker's stand-in";
     EXPECT_EQ(0, p.screen.invalidBytes);
     for (unsigned char b : p.transcript) {
@@ -227,7 +224,7 @@ TEST_F(TerminalsTest, ThePromptComesBelowTheClosingLines) {
     WaitForField();
     SendKeys(p, KeyEscape);
     EXPECT_EQ(0, WaitForEnd()) << "the shell's own exit";
-    ExpectClosingLines("Install aborted");
+    ExpectClosingLines(Aborted);
     EXPECT_EQ("PROMPT 1", TextAt(p, 1, 4, 8)) << DumpScreen(p);
     for (int row = 5; row <= rows; ++row) EXPECT_EQ(std::string(80, ' '), RowText(p, row)) << row;
   }

@@ -19,6 +19,7 @@
 #include "support/child_process.h"
 #include "support/payload_fixture.h"
 #include "support/pty_harness.h"
+#include "support/sample_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,29 +32,6 @@ constexpr int QuietMs = 400;
 // The break handler runs on a thread of its own, which wine starts when the
 // console sees Ctrl-C; the run must end well within this.
 constexpr int BreakWithinMs = 1500;
-
-// Light shade, the fill of the destination field.
-constexpr int FieldFill = 176;
-constexpr int Marker = 254;
-
-const char* const CreditLine1 = "ZerithInstaller v1.0 by Orvane Tessik";
-const char* const CreditLine2 = "Originally Created by: Brimsel of Tuvenor";
-const char* const Question = "Directory does not exist! create it? [Y/n] ";
-const char* const AllDone = " All Done!  <so>  Press a key to continue";
-const char* const Aborted = "Install aborted";
-
-struct StoredFile {
-  const char* path;
-  std::string bytes;
-};
-
-// A short file, one of three chunks and a nested one.
-std::vector<StoredFile> SampleFiles() {
-  std::string big;
-  for (int i = 0; big.size() < 40000; ++i) big += "line " + std::to_string(i * 7919 % 1000) + "\n";
-  return {
-      {"README.TXT", std::string(100, 'r')}, {"SUB/DATA.BIN", big}, {"SUB/DEEP/X.TXT", "hello"}};
-}
 
 bool FieldReady(const TerminalScreen& s) {
   return CellAt(s, 76, 23).code == FieldFill;
