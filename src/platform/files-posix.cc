@@ -10,6 +10,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/read_end.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -337,6 +338,24 @@ size_t ReadAheadInto(uint8_t* bytes, size_t wanted) {
   return done + r.next;
 }
 
+// Where the next read starts: the buffer's next byte, or the descriptor's
+// position; -1 with errno set when that cannot be told.
+off_t ReaderPosition(const DosFile& file) {
+  if (ReadsAhead(file)) return readAhead.start + readAhead.next;
+  return lseek(file.handle, 0, SEEK_CUR);
+}
+
+// The file's size in bytes, or false with the code pending.
+bool HostSize(const DosFile& file, uint64_t* size) {
+  struct stat st;
+  if (fstat(file.handle, &st) != 0) {
+    FailWithErrno(nullptr);
+    return false;
+  }
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 }  // namespace
 
 int LastHostError() {
@@ -359,6 +378,7 @@ void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize) {
     return;
   }
   file.handle = fd;
+  file.readEnd = WholeFile;
   if (recordSize == 1 && readAhead.handle < 0) {
     readAhead.handle = fd;
     readAhead.start = 0;
@@ -474,6 +494,14 @@ void SkipRecords(DosFile& file, uint32_t count) {
 
 uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count) {
   if (!CheckOpen(file)) return 0;
+  if (file.readEnd != WholeFile) {
+    const off_t position = ReaderPosition(file);
+    if (position < 0) {
+      FailWithErrno(nullptr);
+      return 0;
+    }
+    count = RecordsBeforeReadEnd(file, static_cast<uint64_t>(position), count);
+  }
   const size_t wanted = static_cast<size_t>(count) * RecordSize(file);
   auto* bytes = static_cast<uint8_t*>(buffer);
   const size_t done = ReadsAhead(file) ? ReadAheadInto(bytes, wanted)
@@ -499,16 +527,24 @@ uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
 
 bool AtEndOfFile(DosFile& file) {
   if (!CheckOpen(file)) return true;
-  // Bytes still in the buffer were in the file when it was read.
-  if (ReadsAhead(file) && readAhead.next < readAhead.end) return false;
-  struct stat st;
-  const off_t position =
-      ReadsAhead(file) ? readAhead.start + readAhead.end : lseek(file.handle, 0, SEEK_CUR);
-  if (position < 0 || fstat(file.handle, &st) != 0) {
+  const off_t position = ReaderPosition(file);
+  if (position < 0) {
     FailWithErrno(nullptr);
     return true;
   }
-  return position >= st.st_size;
+  // Bytes still in the buffer were in the file when it was read.
+  if (ReadsAhead(file) && readAhead.next < readAhead.end) {
+    return static_cast<uint64_t>(position) >= file.readEnd;
+  }
+  uint64_t size = 0;
+  if (!HostSize(file, &size)) return true;
+  return static_cast<uint64_t>(position) >= SizeBeforeReadEnd(file, size);
+}
+
+uint64_t FileSize(DosFile& file) {
+  uint64_t size = 0;
+  if (!CheckOpen(file) || !HostSize(file, &size)) return 0;
+  return SizeBeforeReadEnd(file, size) / RecordSize(file);
 }
 
 void CloseFile(DosFile& file) {

@@ -9,6 +9,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/read_end.h"
 #include "platform/write_all-win32.h"
 
 namespace {
@@ -202,6 +203,27 @@ bool MakeTemporaryLink(const wchar_t* finalPath, int directoryLength, const wcha
   return made;
 }
 
+// The file's position and size in bytes, or false with the code pending.
+bool Position(const DosFile& file, uint64_t* position) {
+  LARGE_INTEGER zero{}, at;
+  if (!SetFilePointerEx(HandleOf(file), zero, &at, FILE_CURRENT)) {
+    FailWithLastError();
+    return false;
+  }
+  *position = static_cast<uint64_t>(at.QuadPart);
+  return true;
+}
+
+bool HostSize(const DosFile& file, uint64_t* size) {
+  LARGE_INTEGER bytes;
+  if (!GetFileSizeEx(HandleOf(file), &bytes)) {
+    FailWithLastError();
+    return false;
+  }
+  *size = static_cast<uint64_t>(bytes.QuadPart);
+  return true;
+}
+
 }  // namespace
 
 int LastHostError() {
@@ -219,6 +241,7 @@ void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize) {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
   file.handle = HandleValue(handle);
+  file.readEnd = WholeFile;
 }
 
 void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) {
@@ -300,6 +323,11 @@ void SkipRecords(DosFile& file, uint32_t count) {
 
 uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count) {
   if (!CheckOpen(file)) return 0;
+  if (file.readEnd != WholeFile) {
+    uint64_t position = 0;
+    if (!Position(file, &position)) return 0;
+    count = RecordsBeforeReadEnd(file, position, count);
+  }
   const DWORD wanted = static_cast<DWORD>(count) * RecordSize(file);
   DWORD done = 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
@@ -334,13 +362,15 @@ uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
 
 bool AtEndOfFile(DosFile& file) {
   if (!CheckOpen(file)) return true;
-  LARGE_INTEGER zero{}, position, size;
-  if (!SetFilePointerEx(HandleOf(file), zero, &position, FILE_CURRENT) ||
-      !GetFileSizeEx(HandleOf(file), &size)) {
-    FailWithLastError();
-    return true;
-  }
-  return position.QuadPart >= size.QuadPart;
+  uint64_t position = 0, size = 0;
+  if (!Position(file, &position) || !HostSize(file, &size)) return true;
+  return position >= SizeBeforeReadEnd(file, size);
+}
+
+uint64_t FileSize(DosFile& file) {
+  uint64_t size = 0;
+  if (!CheckOpen(file) || !HostSize(file, &size)) return 0;
+  return SizeBeforeReadEnd(file, size) / RecordSize(file);
 }
 
 void CloseFile(DosFile& file) {

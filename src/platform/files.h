@@ -9,9 +9,16 @@
 #include "platform/io_result.h"
 #include "text/short_text.h"
 
+// A file's reads stop at readEnd, a byte offset: ReadBlock, AtEndOfFile and
+// FileSize treat the file as ending there when it is shorter than the file.
+// The installer's own file ends so before a signature appended after its
+// payload (payload/signature_tail.h). OpenExisting reads the whole file.
+constexpr uint64_t WholeFile = UINT64_MAX;
+
 struct DosFile {
   int handle = -1;          // host descriptor or handle; -1 when not open
   uint16_t recordSize = 1;  // transfer counts are in records of this size
+  uint64_t readEnd = WholeFile;
 };
 
 // One file opened for reading with 1-byte records at a time (the installer's
@@ -32,6 +39,9 @@ void SkipRecords(DosFile& file, uint32_t count);
 uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count);
 uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count);
 bool AtEndOfFile(DosFile& file);
+// The size in whole records, up to readEnd; 0, with the code pending, when
+// it cannot be told.
+uint64_t FileSize(DosFile& file);
 void CloseFile(DosFile& file);
 void CreateDir(const ShortText& path);
 

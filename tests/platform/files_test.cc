@@ -55,6 +55,8 @@ class FilesTest : public TempDirTest {
     TakeIoResult();
   }
   ShortText Dos(const std::string& relative) { return DosText(PathOf(relative)); }
+  // Reads, seeks, skips and end tests of file, which holds data.
+  void ReadAsTheBytesSay(const std::string& data);
 
   DosFile file;
 };
@@ -151,14 +153,40 @@ TEST_F(FilesTest, BlocksCountWholeRecords) {
 
 // The installer's own file is read through the buffer of the file layer:
 // every read, seek and end test must give what the bytes and the position
-// say, wherever the buffer's edges fall.
+// say, wherever the buffer's edges fall. A read end (a signed installer's
+// payload end) makes the file end there for reads, end tests and the size,
+// through the buffer or without it, wherever the position goes.
 TEST_F(FilesTest, ReadsThroughTheBufferGiveTheFileAsItIs) {
   std::string data(3 * ReadAheadSize + 123, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
   ASSERT_TRUE(WriteWholeFile(PathOf("big.bin"), data));
-  OpenExisting(file, Dos("big.bin"), 1);
-  ASSERT_EQ(0, TakeIoResult());
+  const struct {
+    const char* what;
+    bool buffered;
+    uint64_t readEnd;
+  } cases[] = {
+      {"the whole file through the buffer", true, WholeFile},
+      {"a read end through the buffer", true, 2 * ReadAheadSize + 77},
+      {"a read end without the buffer", false, ReadAheadSize + 5},
+      {"a read end past the file's end", true, data.size() + 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A file opened first keeps the buffer to itself.
+    DosFile first;
+    if (!c.buffered) OpenExisting(first, Dos("file.txt"), 1);
+    OpenExisting(file, Dos("big.bin"), 1);
+    ASSERT_EQ(0, TakeIoResult());
+    file.readEnd = c.readEnd;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadAsTheBytesSay(data.substr(0, std::min<uint64_t>(data.size(), c.readEnd))));
+    CloseFile(file);
+    if (!c.buffered) CloseFile(first);
+    ASSERT_EQ(0, TakeIoResult());
+  }
+}
 
+void FilesTest::ReadAsTheBytesSay(const std::string& data) {
   std::vector<uint8_t> buffer(65535);
   size_t position = 0;
   auto read = [&](uint16_t count) {
@@ -181,6 +209,7 @@ TEST_F(FilesTest, ReadsThroughTheBufferGiveTheFileAsItIs) {
   };
   auto check = [&] {
     ASSERT_EQ(position >= data.size(), AtEndOfFile(file));
+    ASSERT_EQ(data.size(), FileSize(file));
     ASSERT_EQ(0, TakeIoResult());
   };
 
