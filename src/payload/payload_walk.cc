@@ -4,6 +4,7 @@
 #include "payload/decompress.h"
 #include "payload/escape.h"
 #include "payload/record_names.h"
+#include "payload/signature_tail.h"
 #include "platform/io_result.h"
 
 namespace {
@@ -167,7 +168,9 @@ WalkFault StartPayloadWalk(PayloadWalk& walk, uint32_t payloadOffset,
   const uint16_t got = ReadBlock(*walk.file, titleBlock, TitleBlockSize);
   if (!Readable(walk)) return WalkFault::ReadError;
   walk.position = got;
-  return got == TitleBlockSize ? WalkFault::None : WalkFault::CutTitleBlock;
+  if (got != TitleBlockSize) return WalkFault::CutTitleBlock;
+  walk.tailDamage = EndPayloadBeforeSignature(*walk.file, payloadOffset, titleBlock);
+  return Readable(walk) ? WalkFault::None : WalkFault::ReadError;
 }
 
 SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
@@ -179,6 +182,7 @@ SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
   }
   if (startFault != WalkFault::None) return check;
   check.damage = ReadSeal(titleBlock, &check.seal, &check.sealed);
+  if (check.damage.kind == DamageKind::None) check.damage = walk.tailDamage;
   if (check.damage.kind != DamageKind::None || !check.sealed) return check;
   uint64_t length = 0;
   uint32_t crc = 0;

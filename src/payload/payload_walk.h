@@ -24,6 +24,8 @@ struct PayloadWalk {
                           // the bytes there are when it is cut off
   uint16_t ioResult = 0;  // of the read that failed
   LinkWatch links = {};   // a decoding walk follows the records as the stub does
+  // What StartPayloadWalk found wrong with a signature after the payload.
+  PayloadDamage tailDamage = {};
 };
 
 // What ends a walk: the payload cannot be read on from there.
@@ -74,7 +76,9 @@ struct WalkedRecord {
 };
 
 // Positions the file at payloadOffset and reads the title block (as stored,
-// scrambled, a seal in its tail when sealed).
+// scrambled, a seal in its tail when sealed). The file's reads then end
+// where the payload does, before a signature that follows it
+// (EndPayloadBeforeSignature), for this walk and every later reader.
 WalkFault StartPayloadWalk(PayloadWalk& walk, uint32_t payloadOffset,
                            uint8_t (&titleBlock)[TitleBlockSize]);
 struct SealCheck {
@@ -83,9 +87,10 @@ struct SealCheck {
   PayloadDamage damage;
 };
 // The seal of the title block StartPayloadWalk gave (with the fault it
-// gave), and when there is one, the payload after the title block read
-// against it with walk.input; the walk then goes on from the title block's
-// end. The stub checks the same at start-up.
+// gave), then what it found after the payload, and when there is a seal,
+// the payload after the title block read against it with walk.input; the
+// walk then goes on from the title block's end. The stub checks the same at
+// start-up.
 SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
                            const uint8_t (&titleBlock)[TitleBlockSize]);
 // "seal: " and "ok" with its length and CRC-32, "none" or the damage.

@@ -116,6 +116,15 @@ int DescribeDamage(const PayloadDamage& damage, char (&out)[DamageTextMax]) {
       AppendHex32(line, static_cast<uint32_t>(damage.expected), true);
       AppendChars(line, " expected");
       break;
+    case DamageKind::MisplacedSignature:
+      AppendChars(line, "the certificate table the PE header names ends at byte ");
+      AppendUnsigned(line, damage.present);
+      AppendChars(line, ", the file at byte ");
+      AppendUnsigned(line, damage.expected);
+      break;
+    case DamageKind::UnsealedSignature:
+      AppendChars(line, "a certificate table follows a payload without a seal");
+      break;
   }
   return static_cast<int>(line.length);
 }

@@ -45,6 +45,9 @@ enum class DamageKind : uint8_t {
   UnknownVersion,   // present: the seal's version
   WrongLength,      // present and expected: bytes after the title block
   WrongCrc,         // present and expected: their CRC-32
+  // A signature after the payload (payload/signature_tail.h):
+  MisplacedSignature,  // present: where its table ends; expected: the file's size
+  UnsealedSignature,   // no seal to tell the payload's end from the padding
 };
 
 struct PayloadDamage {

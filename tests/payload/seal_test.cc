@@ -111,6 +111,11 @@ TEST(DescribeDamage, NamesWhatIsWrongWithItsNumbers) {
        "the payload has 123456789012 bytes after its title block, 123456789013 expected"},
       {{DamageKind::WrongCrc, 0x0A1B2C3D, 0xFFFFFFFF},
        "the payload's CRC-32 is 0A1B2C3D, FFFFFFFF expected"},
+      {{DamageKind::MisplacedSignature, 18446744073709551615ull, 18446744073709551614ull},
+       "the certificate table the PE header names ends at byte 18446744073709551615, the file at "
+       "byte 18446744073709551614"},
+      {{DamageKind::UnsealedSignature, 0, 0},
+       "a certificate table follows a payload without a seal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
