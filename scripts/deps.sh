@@ -3,8 +3,8 @@
 # they are missing. As root it runs apt-get; otherwise it names them.
 # Usage: scripts/deps.sh [bench] [windows]
 #   bench    what the benchmarks compare against
-#   windows  the mingw-w64 cross compiler for the Windows stub, and wine to
-#            test it (about 1 GB)
+#   windows  the mingw-w64 cross compiler for the Windows stub, wine to
+#            test it (about 1 GB), osslsigncode and openssl to test it signed
 set -e
 packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev musl-tools man-db groff-base dpkg-dev"
 for extra in "$@"; do
@@ -13,7 +13,7 @@ for extra in "$@"; do
     packages="$packages zlib1g-dev liblz4-dev lz4 zstd makeself xz-utils gzip tar unzip zip time bc python3"
     ;;
   windows)
-    packages="$packages g++-mingw-w64-x86-64-win32 wine wine64"
+    packages="$packages g++-mingw-w64-x86-64-win32 wine wine64 osslsigncode openssl"
     ;;
   *)
     echo "usage: $0 [bench] [windows]" >&2
