@@ -11,13 +11,14 @@ install(TARGETS zerith-pack RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # As a plain file: `cmake --install --strip` must leave the stamped stub alone.
 install(PROGRAMS "$<TARGET_FILE:zerith-stub>" DESTINATION "${ZERITH_INSTALL_STUBDIR}")
 
-# The pages get the version filled in, then gzip -n (no name, no time stamp:
-# the same bytes on every build).
+# The pages as committed, which name the version themselves so that
+# `man -l docs/man/PAGE` shows it too (a test holds them to project()), then
+# gzip -n (no name, no time stamp: the same bytes on every build).
 set(ZERITH_MAN_PAGES zerith-pack.1 zerith-installer.1)
 set(man_outputs "")
 foreach(page ${ZERITH_MAN_PAGES})
   set(configured "${CMAKE_BINARY_DIR}/man/${page}")
-  configure_file("${CMAKE_SOURCE_DIR}/docs/man/${page}" "${configured}" @ONLY)
+  configure_file("${CMAKE_SOURCE_DIR}/docs/man/${page}" "${configured}" COPYONLY)
   add_custom_command(OUTPUT "${configured}.gz"
                      COMMAND gzip -9nkf "${configured}"
                      DEPENDS "${configured}" VERBATIM)

@@ -357,10 +357,6 @@ void ExtractRecord(Extraction& x) {
   EndStatusLine(x);
 }
 
-bool IsSeparator(uint8_t c) {
-  return c == '\\' || c == '/';
-}
-
 }  // namespace
 
 uint8_t ProgressPercent(int64_t written, int32_t size) {

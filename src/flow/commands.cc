@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint8_t UsageExitCode = ExitFailed;
 constexpr size_t HelpLineMax = 512;
 constexpr size_t HelpTextMax = 2048;
 
@@ -51,7 +50,7 @@ constexpr const char* HelpAfterTargetPath =
     "file error N stopped the run (\"Runtime error N\"); 255 interrupted.";
 
 [[noreturn]] void End(bool written) {
-  Halt(written ? 0 : UsageExitCode);
+  Halt(written ? ExitDone : ExitFailed);
 }
 
 [[noreturn]] void PrintHelp() {
@@ -88,7 +87,7 @@ constexpr const char* HelpAfterTargetPath =
   AppendChars(line, InvokedName());
   AppendChars(line, " --help' for more information.");
   PrintErrorLine(line.text);
-  Halt(UsageExitCode);
+  Halt(ExitFailed);
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 #include "payload/escape.h"
 
 #include "platform/cp437.h"
+#include "text/utf8.h"
 
 namespace {
-
-bool IsContinuation(uint8_t byte) {
-  return (byte & 0xC0) == 0x80;
-}
 
 size_t PutEscape(uint8_t byte, char* out) {
   constexpr char Hex[] = "0123456789abcdef";
@@ -29,35 +26,6 @@ bool IsPrintableAscii(uint8_t byte) {
 }
 
 }  // namespace
-
-int DecodeUtf8(const uint8_t* bytes, size_t count, uint32_t* codePoint) {
-  if (count == 0) return 0;
-  const uint8_t lead = bytes[0];
-  if (lead < 0x80) {
-    *codePoint = lead;
-    return 1;
-  }
-  int length = 0;
-  uint32_t value = 0;
-  uint32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (count < size_t(length)) return 0;
-  for (int i = 1; i < length; ++i) {
-    if (!IsContinuation(bytes[i])) return 0;
-    value = (value << 6) | (bytes[i] & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *codePoint = value;
-  return length;
-}
 
 bool HoldsControlCharacter(const uint8_t* bytes, size_t count) {
   for (size_t at = 0; at < count;) {

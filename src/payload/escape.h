@@ -14,10 +14,6 @@
 // An escape's length; the most output characters any input byte becomes.
 constexpr size_t EscapedPerByte = 4;
 
-// The length (1 to 4) of the well-formed UTF-8 sequence the bytes start
-// with, its value in *codePoint; 0 for anything else (a stray or missing
-// continuation byte, an overlong form, a surrogate, a value past U+10FFFF).
-int DecodeUtf8(const uint8_t* bytes, size_t count, uint32_t* codePoint);
 // True when the bytes hold a control character: a byte 0 to 31 or 127, a
 // UTF-8 character U+0080 to U+009F, or a byte 128 to 159 that is not part of
 // a UTF-8 character (a control code in the 8-bit character sets).

@@ -6,6 +6,14 @@
 
 namespace {
 
+// Where the fields of a record header lie.
+constexpr int SignatureAt = 0;
+constexpr int NameAt = SignatureAt + int(sizeof RecordSignature);
+constexpr int CrcAt = NameAt + RecordNameField;
+constexpr int SizeAt = CrcAt + 4;
+constexpr int ReservedAt = SizeAt + 4;
+static_assert(ReservedAt + 4 == RecordHeaderSize);
+
 // A text field: length byte, then up to `maxLength` bytes. A length byte
 // beyond the field is cut to it, so nothing outside the field is taken.
 ShortText ParseTextField(const uint8_t* field, int maxLength) {
@@ -35,20 +43,20 @@ void FormatTitleBlock(const ShortText& scrambledTitle, uint8_t (&block)[TitleBlo
 
 RecordHeader ParseRecordHeader(const uint8_t (&bytes)[RecordHeaderSize]) {
   RecordHeader header;
-  std::memcpy(header.signature, bytes, sizeof header.signature);
-  header.name = ParseTextField(bytes + 8, RecordNameMaxLength);
-  header.crc = ReadLe32(bytes + 49);
-  header.size = static_cast<int32_t>(ReadLe32(bytes + 53));
-  header.reserved = ReadLe32(bytes + 57);
+  std::memcpy(header.signature, bytes + SignatureAt, sizeof header.signature);
+  header.name = ParseTextField(bytes + NameAt, RecordNameMaxLength);
+  header.crc = ReadLe32(bytes + CrcAt);
+  header.size = static_cast<int32_t>(ReadLe32(bytes + SizeAt));
+  header.reserved = ReadLe32(bytes + ReservedAt);
   return header;
 }
 
 void FormatRecordHeader(const RecordHeader& header, uint8_t (&bytes)[RecordHeaderSize]) {
-  std::memcpy(bytes, header.signature, sizeof header.signature);
-  FormatTextField(header.name, RecordNameMaxLength, bytes + 8);
-  WriteLe32(bytes + 49, header.crc);
-  WriteLe32(bytes + 53, static_cast<uint32_t>(header.size));
-  WriteLe32(bytes + 57, header.reserved);
+  std::memcpy(bytes + SignatureAt, header.signature, sizeof header.signature);
+  FormatTextField(header.name, RecordNameMaxLength, bytes + NameAt);
+  WriteLe32(bytes + CrcAt, header.crc);
+  WriteLe32(bytes + SizeAt, static_cast<uint32_t>(header.size));
+  WriteLe32(bytes + ReservedAt, header.reserved);
 }
 
 ShortText DescrambleText(const ShortText& text) {

@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "text/text_helpers.h"
 
-bool IsSeparator(uint8_t c) {
-  return c == '\\' || c == '/';
-}
+namespace {
 
 bool IsDot(NameBytes component) {
   return component.length == 1 && component.bytes[0] == '.';

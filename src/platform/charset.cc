@@ -13,7 +13,11 @@ constexpr uint8_t Dec(char c) {
 // What stands for a glyph the terminal's set lacks, for the codes 0 to 31
 // and 127 to 255 (32 to 126 are ASCII themselves). Boxes of every kind take
 // the single-line pieces; shades, the degree sign, plus-minus, the
-// comparisons, pi and the pound are in the line-drawing set too.
+// comparisons, pi and the pound are in the line-drawing set too. Its scan
+// lines 1 and 9 would be the closest to the half blocks, but few fonts have
+// those glyphs and terminals draw empty boxes for them: the lower half block
+// takes the underscore, the upper one the line-drawing set's middle line, or
+// in the Latin sets the macron, which sits at the top as the block does.
 constexpr uint8_t LowStandIn[32] = {
     ' ', 'o', 'o', '*', Dec('`'), '*', '*', Dec('~'),  // 00  ☺ ☻ ♥ ♦ ♣ ♠ •
     '#', 'o', '#', 'o', 'o',      'd', 'd', '*',       // 08 ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼
@@ -45,7 +49,7 @@ constexpr uint8_t HighStandIn[129] = {
     Dec('v'), Dec('w'), Dec('w'), Dec('m'),
     Dec('m'), Dec('l'), Dec('l'), Dec('n'),  // D0 ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫
     Dec('n'), Dec('j'), Dec('l'), '#',
-    Dec('s'), '|',      '|',      Dec('o'),  // D8 ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
+    '_',      '|',      '|',      Dec('q'),  // D8 ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
     'a',      'B',      'G',      Dec('{'),
     'E',      'o',      'u',      't',  // E0 α ß Γ π Σ σ µ τ
     'O',      'O',      'O',      'd',
@@ -55,6 +59,9 @@ constexpr uint8_t HighStandIn[129] = {
     Dec('f'), Dec('~'), Dec('~'), 'v',
     'n',      '2',      '*',      ' ',  // F8 ° ∙ · √ ⁿ ² ■ nbsp
 };
+
+constexpr uint8_t UpperHalfBlock = 0xDF;
+constexpr uint8_t LatinMacron = 0xAF;
 
 uint8_t StandInOf(uint8_t code) {
   return code < 32 ? LowStandIn[code] : HighStandIn[code - 127];
@@ -134,6 +141,10 @@ TerminalGlyph GlyphOf(uint8_t code, TerminalCharset charset) {
   glyph.length = 1;
   if (unicode < 0x80 || InLatinSet(unicode, charset)) {
     glyph.bytes[0] = static_cast<char>(unicode);
+    return glyph;
+  }
+  if (code == UpperHalfBlock && charset != TerminalCharset::Ascii) {
+    glyph.bytes[0] = static_cast<char>(LatinMacron);
     return glyph;
   }
   const uint8_t standIn = StandInOf(code);

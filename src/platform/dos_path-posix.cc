@@ -1,5 +1,6 @@
 #include "platform/dos_path.h"
 #include "platform/io_result.h"
+#include "text/text_helpers.h"
 
 const char TypedPathHelp[] = "there as a DOS path (C: is the root of the Linux file system).\n";
 const char TargetPathHelp[] =
@@ -7,10 +8,6 @@ const char TargetPathHelp[] =
     "                or relative to the current directory, never a DOS path. DIR\n";
 
 namespace {
-
-bool IsSeparator(uint8_t c) {
-  return c == '\\' || c == '/';
-}
 
 bool IsLetter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -4,6 +4,8 @@
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "text/text_helpers.h"
+#include "text/utf8.h"
 
 const char TypedPathHelp[] =
     "there as a Windows path (every drive letter is a drive of its own).\n";
@@ -13,47 +15,12 @@ const char TargetPathHelp[] =
 
 namespace {
 
-bool IsSeparator(uint8_t c) {
-  return c == '\\' || c == '/';
-}
-
 bool IsLetter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 uint8_t Upper(uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
-}
-
-// Length of the UTF-8 sequence at s[0..n), or 0 when it is not one.
-int Utf8Length(const uint8_t* s, int n) {
-  int length = s[0] < 0x80                    ? 1
-               : s[0] >= 0xC2 && s[0] <= 0xDF ? 2
-               : s[0] >= 0xE0 && s[0] <= 0xEF ? 3
-               : s[0] >= 0xF0 && s[0] <= 0xF4 ? 4
-                                              : 0;
-  if (length == 0 || length > n) return 0;
-  for (int i = 1; i < length; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF.
-  if (length == 3 && s[0] == 0xE0 && s[1] < 0xA0) return 0;
-  if (length == 3 && s[0] == 0xED && s[1] >= 0xA0) return 0;
-  if (length == 4 && s[0] == 0xF0 && s[1] < 0x90) return 0;
-  if (length == 4 && s[0] == 0xF4 && s[1] >= 0x90) return 0;
-  return length;
-}
-
-// A name stored by the packer from a Linux tree is UTF-8; one typed in the
-// field is code page 437. A component that is valid UTF-8 is taken as UTF-8
-// (code page 437 text is almost never valid UTF-8), any other as code page 437.
-bool IsUtf8(const uint8_t* s, int n) {
-  for (int i = 0; i < n;) {
-    int length = Utf8Length(s + i, n - i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
 }
 
 bool Matches(const uint8_t* s, int n, const char* word) {
@@ -92,7 +59,10 @@ bool IsDotsAndSpaces(const uint8_t* s, int n) {
 // Appends one component; false when it cannot be a file name here.
 bool AppendComponent(const uint8_t* s, int n, char* out, int* length) {
   if (IsDeviceName(s, n) || IsDotsAndSpaces(s, n)) return false;
-  const bool utf8 = IsUtf8(s, n);
+  // A name stored by the packer from a Linux tree is UTF-8; one typed in the
+  // field is code page 437. A component that is valid UTF-8 is taken as UTF-8
+  // (code page 437 text is almost never valid UTF-8), any other as code page 437.
+  const bool utf8 = IsUtf8(s, size_t(n));
   for (int i = 0; i < n; ++i) {
     // A colon past the drive would name a stream of a file, or a device.
     if (s[i] == ':') return false;

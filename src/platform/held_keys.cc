@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr uint8_t EscapeKey = 27;
-
 struct HeldKeys {
   DecodedKey keys[HeldKeysMax];
   int count = 0;
@@ -36,7 +34,7 @@ bool TakeHeldKey(bool tooSmall, DecodedKey* key) {
 
 bool PassOrHoldKey(bool tooSmall, DecodedKey key) {
   if (!tooSmall) return true;
-  if (!key.extended && key.code == EscapeKey) {
+  if (!key.extended && key.code == KeyEscape) {
     DropHeldKeys();
     return true;
   }

@@ -6,15 +6,12 @@
 #include <cstring>
 
 #include "platform/host_directory.h"
+#include "text/text_helpers.h"
 
 namespace {
 
 constexpr int WidePathMax = 32768;
 constexpr int ErrorTextMax = 256;
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 
 // The part that is no directory to make: "C:", "C:\", "\", or "\\server\share\".
 size_t RootLength(const char* path, size_t length) {

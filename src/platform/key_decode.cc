@@ -1,17 +1,12 @@
 #include "platform/key_decode.h"
 
 #include "platform/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 
-constexpr uint8_t Escape = 27;
 // Longest escape sequence waited for; a longer one is given up as unknown.
 constexpr int SequenceMax = 16;
-// Shown for a typed character that code page 437 lacks; the line editor
-// ignores every code from 128 on, as it would ignore the character itself.
-constexpr uint8_t UnmappedCharacter = 0xFE;
-// Shift-Tab on the PC keyboard.
-constexpr uint8_t ScanBackTab = 15;
 // Ctrl-@ (a NUL byte): the PC gives it as an extended key, and a plain 0
 // would announce a scan code that never comes.
 constexpr uint8_t ScanCtrlAt = 3;
@@ -131,7 +126,7 @@ int DecodeSs3(const uint8_t* bytes, int length, bool final, DecodedKey* key) {
   for (int i = 2; i < length; ++i) {
     uint8_t b = bytes[i];
     if ((b >= '0' && b <= '9') || b == ';') continue;
-    if (b == 'M') return Plain(key, 13, i + 1);  // keypad Enter
+    if (b == 'M') return Plain(key, KeyEnter, i + 1);  // keypad Enter
     // Keypad * + , - . / 0..9 in application mode.
     if (b >= 'j' && b <= 'y') return Plain(key, static_cast<uint8_t>(b - 0x40), i + 1);
     if (b >= 0x40 && b <= 0x7E) return Extended(key, LetterKeyScan(b), i + 1);
@@ -142,39 +137,22 @@ int DecodeSs3(const uint8_t* bytes, int length, bool final, DecodedKey* key) {
 }
 
 int DecodeEscape(const uint8_t* bytes, int length, bool final, DecodedKey* key) {
-  if (length == 1) return final ? Plain(key, Escape, 1) : 0;
+  if (length == 1) return final ? Plain(key, KeyEscape, 1) : 0;
   if (bytes[1] == '[') return DecodeCsi(bytes, length, final, key);
   if (bytes[1] == 'O') return DecodeSs3(bytes, length, final, key);
   // Escape, then another key typed quickly (or Alt with a key): two keys.
-  return Plain(key, Escape, 1);
+  return Plain(key, KeyEscape, 1);
 }
 
-int Utf8SequenceLength(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Only the codes from 128 on: a typed glyph of the low codes (a smiley, an
-// arrow) must not act as the control key that shares its code.
-uint8_t KeyCodeOfCharacter(uint32_t codePoint) {
-  int code = Cp437FromUnicode(codePoint);
-  return code >= 128 ? static_cast<uint8_t>(code) : UnmappedCharacter;
-}
-
-int DecodeUtf8(const uint8_t* bytes, int length, bool final, DecodedKey* key) {
-  int need = Utf8SequenceLength(bytes[0]);
-  // Not UTF-8 (a stray continuation byte, a byte of an 8-bit code page):
-  // the byte itself, which is 128 or more.
-  if (need == 0) return Plain(key, bytes[0], 1);
-  uint32_t codePoint = bytes[0] & (0x7F >> need);
-  for (int i = 1; i < need; ++i) {
-    if (i >= length) return final ? Plain(key, bytes[0], 1) : 0;
-    if ((bytes[i] & 0xC0) != 0x80) return Plain(key, bytes[0], 1);
-    codePoint = (codePoint << 6) | (bytes[i] & 0x3F);
-  }
-  return Plain(key, KeyCodeOfCharacter(codePoint), need);
+// A typed character is one key; a byte that starts none (a stray
+// continuation byte, a byte of an 8-bit code page) is a key of its own, its
+// code 128 or more.
+int DecodeCharacter(const uint8_t* bytes, int length, bool final, DecodedKey* key) {
+  if (!final && StartsUtf8(bytes, size_t(length))) return 0;
+  uint32_t codePoint = 0;
+  const int taken = DecodeUtf8(bytes, size_t(length), &codePoint);
+  if (taken == 0) return Plain(key, bytes[0], 1);
+  return Plain(key, KeyCodeOfCharacter(codePoint), taken);
 }
 
 }  // namespace
@@ -182,10 +160,15 @@ int DecodeUtf8(const uint8_t* bytes, int length, bool final, DecodedKey* key) {
 int DecodeKey(const uint8_t* bytes, int length, bool final, DecodedKey* key) {
   if (length <= 0) return 0;
   uint8_t b = bytes[0];
-  if (b == Escape) return DecodeEscape(bytes, length, final, key);
-  if (b == '\r' || b == '\n') return Plain(key, 13, 1);
-  if (b == 127 || b == 8) return Plain(key, 8, 1);
+  if (b == KeyEscape) return DecodeEscape(bytes, length, final, key);
+  if (b == '\r' || b == '\n') return Plain(key, KeyEnter, 1);
+  if (b == 127 || b == KeyBackspace) return Plain(key, KeyBackspace, 1);
   if (b == 0) return Extended(key, ScanCtrlAt, 1);
   if (b < 0x80) return Plain(key, b, 1);
-  return DecodeUtf8(bytes, length, final, key);
+  return DecodeCharacter(bytes, length, final, key);
+}
+
+uint8_t KeyCodeOfCharacter(uint32_t codePoint) {
+  const int code = Cp437FromUnicode(codePoint);
+  return code >= 128 ? static_cast<uint8_t>(code) : UnmappedCharacter;
 }

@@ -100,7 +100,7 @@ void DropPending(int count) {
 }
 
 DecodedKey NextKey() {
-  DecodedKey key{false, 27};
+  DecodedKey key{false, KeyEscape};
   for (;;) {
     bool final = keyboard.endOfInput;
     int used = DecodeKey(keyboard.pending, keyboard.pendingCount, final, &key);
@@ -108,7 +108,7 @@ DecodedKey NextKey() {
       DropPending(used);
       return key;
     }
-    if (keyboard.pendingCount == 0 && keyboard.endOfInput) return DecodedKey{false, 27};
+    if (keyboard.pendingCount == 0 && keyboard.endOfInput) return DecodedKey{false, KeyEscape};
     if (keyboard.pendingCount == 0) {
       ReadMore(-1);
     } else if (!ReadMore(EscapeTimeoutMs)) {
@@ -168,11 +168,11 @@ uint8_t ReadKeyRaw() {
     keyboard.pendingScan = -1;
     return scan;
   }
-  if (keyboard.fd < 0) return 27;
+  if (keyboard.fd < 0) return KeyEscape;
   DecodedKey key = NextShownKey();
   if (!key.extended) return key.code;
   keyboard.pendingScan = key.code;
-  return 0;
+  return KeyExtended;
 }
 
 void FlushKeyboard() {

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/held_keys.h"
 #include "platform/key_decode.h"
 #include "platform/keyboard.h"
@@ -26,10 +25,6 @@ constexpr DWORD WindowPollMs = 100;
 constexpr int PendingMax = 64;
 // Keys of console records read and not given yet.
 constexpr int TypedMax = 64;
-constexpr uint8_t EscapeKey = 27;
-constexpr uint8_t ScanShiftTab = 15;
-// What a character the screen's code page lacks gives.
-constexpr uint8_t UnknownCharacter = 254;
 
 struct Keyboard {
   HANDLE input = INVALID_HANDLE_VALUE;
@@ -63,17 +58,17 @@ bool KeyOfRecord(const KEY_EVENT_RECORD& record, DecodedKey* key) {
       return false;
     // Not every console gives these a character (wine's gives Escape none).
     case VK_ESCAPE:
-      *key = DecodedKey{false, EscapeKey};
+      *key = DecodedKey{false, KeyEscape};
       return true;
     case VK_RETURN:
-      *key = DecodedKey{false, 13};
+      *key = DecodedKey{false, KeyEnter};
       return true;
     case VK_BACK:
-      *key = DecodedKey{false, 8};
+      *key = DecodedKey{false, KeyBackspace};
       return true;
     case VK_TAB:
-      *key = (record.dwControlKeyState & SHIFT_PRESSED) != 0 ? DecodedKey{true, ScanShiftTab}
-                                                             : DecodedKey{false, 9};
+      *key = (record.dwControlKeyState & SHIFT_PRESSED) != 0 ? DecodedKey{true, ScanBackTab}
+                                                             : DecodedKey{false, KeyTab};
       return true;
     default:
       break;
@@ -91,10 +86,7 @@ bool KeyOfRecord(const KEY_EVENT_RECORD& record, DecodedKey* key) {
     *key = DecodedKey{false, static_cast<uint8_t>(c)};
     return true;
   }
-  // A typed glyph of the codes 1 to 31 or 127 must not act as the control
-  // key that shares its code.
-  const int code = Cp437FromUnicode(c);
-  *key = DecodedKey{false, code >= 0x80 ? static_cast<uint8_t>(code) : UnknownCharacter};
+  *key = DecodedKey{false, KeyCodeOfCharacter(c)};
   return true;
 }
 
@@ -161,7 +153,7 @@ void DropPending(int count) {
 // far are none or only the start of one; false when no key is complete yet.
 bool NextByteKey(DecodedKey* key) {
   if (keyboard.endOfInput && keyboard.pendingCount == 0) {
-    *key = DecodedKey{false, EscapeKey};
+    *key = DecodedKey{false, KeyEscape};
     return true;
   }
   int used = DecodeKey(keyboard.pending, keyboard.pendingCount, keyboard.endOfInput, key);
@@ -182,7 +174,7 @@ bool NextKey(DecodedKey* key) {
   if (!keyboard.isConsole) return NextByteKey(key);
   if (keyboard.typedCount == 0 && !keyboard.endOfInput) ReadConsoleKeys();
   if (keyboard.typedCount == 0) {
-    *key = DecodedKey{false, EscapeKey};
+    *key = DecodedKey{false, KeyEscape};
     return keyboard.endOfInput;
   }
   *key = keyboard.typed[0];
@@ -243,11 +235,11 @@ uint8_t ReadKeyRaw() {
     keyboard.pendingScan = -1;
     return scan;
   }
-  if (keyboard.input == INVALID_HANDLE_VALUE) return EscapeKey;
+  if (keyboard.input == INVALID_HANDLE_VALUE) return KeyEscape;
   const DecodedKey key = NextShownKey();
   if (!key.extended) return key.code;
   keyboard.pendingScan = key.code;
-  return 0;
+  return KeyExtended;
 }
 
 void FlushKeyboard() {

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // The installer's exit codes; a run-time error stop ends with its own code.
-constexpr uint8_t ExitDone = 0;     // every file written and checked
+// ExitDone: every file written and checked, or the text asked for printed.
+constexpr uint8_t ExitDone = 0;
 constexpr uint8_t ExitGivenUp = 1;  // the user gave up
 constexpr uint8_t ExitFailed = 2;   // every other failure
 constexpr uint8_t ExitBreak = 255;  // the break key

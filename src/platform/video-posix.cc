@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/charset.h"
-#include "platform/clock.h"
+#include "platform/presenter.h"
 #include "platform/stop_message.h"
 #include "platform/terminal_frame.h"
 #include "platform/video.h"
@@ -16,18 +16,10 @@
 
 namespace {
 
-// About 60 presents a second while writes go on.
-constexpr uint64_t PresentIntervalMicroseconds = 1000000 / 60;
-
 struct Presenter {
   int fd = -1;  // -1: not started, nothing is sent
   TerminalSize size;
   ShownFrame shown;
-  // The terminal is too small and shows the message instead of the picture.
-  bool messageShown = false;
-  bool everPresented = false;
-  bool writtenSinceStart = false;
-  uint64_t lastPresentTime = 0;
   char frame[FrameBytesMax];
 };
 
@@ -52,15 +44,8 @@ TerminalSize QueryTerminalSize(int fd) {
 }
 
 int ShownTextRows() {
-  if (presenter.messageShown) return TooSmallMessageBottom(presenter.size);
+  if (TerminalTooSmallNow()) return TooSmallMessageBottom(presenter.size);
   return TextRows(presenter.shown.cells, presenter.size);
-}
-
-void UpdateSignalReset() {
-  signalResetLength = 0;
-  int n = RenderStopSequence(ShownTextRows(), presenter.size, signalReset);
-  signalResetFd = presenter.fd;
-  signalResetLength = n;
 }
 
 // The whole terminal black, in as many writes as its size needs.
@@ -73,26 +58,19 @@ void Blackout(bool aroundPicture) {
   } while (row < presenter.size.rows);
 }
 
-void ShowTooSmallMessage() {
-  Blackout(false);
-  WriteAll(presenter.fd, presenter.frame,
-           RenderTooSmallMessage(presenter.size, presenter.shown, presenter.frame));
-  presenter.messageShown = true;
+}  // namespace
+
+bool OpenHostPresenter(int outputFd) {
+  presenter.fd = outputFd;
+  presenter.size = QueryTerminalSize(outputFd);
+  presenter.shown = ShownFrame{};
+  presenter.shown.charset = CharsetOfEnvironment();
+  resized = 0;
+  continued = 0;
+  return true;
 }
 
-void ShowPicture() {
-  if (!presenter.shown.valid) Blackout(true);
-  FrameCursor cursor{HardwareCursorColumn(), HardwareCursorRow(), HardwareCursorHidden()};
-  int n = RenderFrame(ScreenMemory, cursor, presenter.size, presenter.shown, presenter.frame);
-  WriteAll(presenter.fd, presenter.frame, n);
-  presenter.messageShown = false;
-}
-
-// A terminal too small for the screens shows the message, except at the
-// ending: then the last picture is left as far as it fits, with the
-// prompt below it.
-void Present(bool ending) {
-  if (presenter.fd < 0) return;
+bool QueryPresentSize(TerminalSize* size, bool* redraw) {
   if (continued) {
     // The reset before the suspend showed the cursor.
     continued = 0;
@@ -102,56 +80,38 @@ void Present(bool ending) {
     resized = 0;
     presenter.size = QueryTerminalSize(presenter.fd);
     presenter.shown.valid = false;
-    presenter.messageShown = false;
+    *redraw = true;
   }
-  if (TerminalTooSmall(presenter.size) && !ending) {
-    if (!presenter.messageShown) ShowTooSmallMessage();
-  } else {
-    ShowPicture();
-  }
-  presenter.everPresented = true;
-  presenter.lastPresentTime = MonotonicMicroseconds();
-  UpdateSignalReset();
+  *size = presenter.size;
+  return true;
 }
 
-}  // namespace
-
-void StartPresenter(int outputFd) {
-  presenter.fd = outputFd;
-  presenter.size = QueryTerminalSize(outputFd);
-  presenter.shown = ShownFrame{};
-  presenter.shown.charset = CharsetOfEnvironment();
-  presenter.messageShown = false;
-  presenter.everPresented = false;
-  presenter.writtenSinceStart = false;
-  presenter.lastPresentTime = 0;
-  resized = 0;
-  continued = 0;
+void DrawTooSmallMessage() {
+  Blackout(false);
+  WriteAll(presenter.fd, presenter.frame,
+           RenderTooSmallMessage(presenter.size, presenter.shown, presenter.frame));
 }
 
-void NoteScreenWritten() {
-  if (presenter.fd < 0) return;
-  presenter.writtenSinceStart = true;
-  if (MonotonicMicroseconds() - presenter.lastPresentTime >= PresentIntervalMicroseconds) {
-    PresentScreen();
-  }
+void DrawPicture() {
+  if (!presenter.shown.valid) Blackout(true);
+  FrameCursor cursor{HardwareCursorColumn(), HardwareCursorRow(), HardwareCursorHidden()};
+  int n = RenderFrame(ScreenMemory, cursor, presenter.size, presenter.shown, presenter.frame);
+  WriteAll(presenter.fd, presenter.frame, n);
 }
 
-void PresentScreen() {
-  Present(false);
+void NotePresented() {
+  signalResetLength = 0;
+  int n = RenderStopSequence(ShownTextRows(), presenter.size, signalReset);
+  signalResetFd = presenter.fd;
+  signalResetLength = n;
 }
 
-bool TerminalTooSmallNow() {
-  return presenter.fd >= 0 && presenter.messageShown;
+void LeaveLastPicture() {
+  int n = RenderStopSequence(ShownTextRows(), presenter.size, presenter.frame);
+  WriteAll(presenter.fd, presenter.frame, n);
 }
 
-void StopPresenter() {
-  if (presenter.fd < 0) return;
-  if (presenter.everPresented || presenter.writtenSinceStart) {
-    Present(true);
-    int n = RenderStopSequence(ShownTextRows(), presenter.size, presenter.frame);
-    WriteAll(presenter.fd, presenter.frame, n);
-  }
+void CloseHostPresenter() {
   signalResetLength = 0;
   presenter.fd = -1;
 }

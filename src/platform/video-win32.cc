@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/presenter.h"
 #include "platform/stop_message.h"
 #include "platform/terminal_size.h"
 #include "platform/video.h"
@@ -17,8 +17,6 @@
 
 namespace {
 
-// About 60 presents a second while writes go on.
-constexpr uint64_t PresentIntervalMicroseconds = 1000000 / 60;
 // Blanks around the picture and behind the message: light grey on black.
 constexpr WORD BlankAttribute = 0x07;
 // The console cannot blink, and bit 7 would be a bright background there.
@@ -35,15 +33,11 @@ struct Presenter {
   // Buffer position of screen cell (1, 1), and the window's size in cells.
   COORD origin{};
   TerminalSize window{0, 0};
-  bool messageShown = false;
   bool pictureValid = false;  // false: the next picture clears the window and draws all
   uint8_t shown[ScreenBytes];
   int cursorColumn = -1, cursorRow = -1;  // last set, 0-based screen position
   BOOL cursorVisible = TRUE;
   bool cursorKnown = false;
-  bool everPresented = false;
-  bool writtenSinceStart = false;
-  uint64_t lastPresentTime = 0;
 };
 
 Presenter presenter;
@@ -104,90 +98,6 @@ void HideCursor() {
   presenter.cursorVisible = FALSE;
 }
 
-// The picture's rows and columns that fit the window, only the cells that
-// changed since the last picture (all of them after a clear).
-void DrawPicture() {
-  if (!presenter.pictureValid) {
-    ClearConsoleWindow();
-    presenter.cursorKnown = false;
-  }
-  const int rows = VisibleRows(presenter.window);
-  for (int row = 0; row < rows; ++row) {
-    const uint8_t* now = ScreenMemory + row * ScreenRowBytes;
-    const uint8_t* before = presenter.shown + row * ScreenRowBytes;
-    int first = 0;
-    int last = VisibleColumns(presenter.window) - 1;
-    if (presenter.pictureValid) {
-      while (first <= last && std::memcmp(now + first * 2, before + first * 2, 2) == 0) ++first;
-      while (last >= first && std::memcmp(now + last * 2, before + last * 2, 2) == 0) --last;
-    }
-    if (first <= last) WriteCells(row, first, last);
-  }
-  std::memcpy(presenter.shown, ScreenMemory, ScreenBytes);
-  presenter.pictureValid = true;
-  presenter.messageShown = false;
-  UpdateCursor(rows);
-}
-
-// Instead of a picture that would not fit, on a cleared window.
-void ShowTooSmallMessage() {
-  ClearConsoleWindow();
-  HideCursor();
-  MessageLine lines[TooSmallMessageLines];
-  const int count = LayOutTooSmallMessage(presenter.window, lines);
-  for (int i = 0; i < count; ++i) {
-    WCHAR wide[ShortTextMax];
-    for (int c = 0; c < lines[i].text.length; ++c) wide[c] = lines[i].text.chars[c];
-    DWORD n;
-    WriteConsoleOutputCharacterW(presenter.console, wide, lines[i].text.length,
-                                 BufferPosition(lines[i].column, lines[i].row), &n);
-  }
-  presenter.messageShown = true;
-  presenter.pictureValid = false;
-}
-
-// The window's size now; a change (or a resize event) redraws everything
-// from the window's new top-left.
-bool QueryWindow() {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(presenter.console, &info)) return false;
-  const TerminalSize window{info.srWindow.Bottom - info.srWindow.Top + 1,
-                            info.srWindow.Right - info.srWindow.Left + 1};
-  if (InterlockedExchange(&resized, 0) != 0 || window.columns != presenter.window.columns ||
-      window.rows != presenter.window.rows) {
-    presenter.window = window;
-    presenter.origin = COORD{info.srWindow.Left, info.srWindow.Top};
-    presenter.pictureValid = false;
-    presenter.messageShown = false;
-  }
-  return true;
-}
-
-// A window too small for the screens shows the message, except at the
-// ending: then the last picture is left as far as it fits.
-void Present(bool ending) {
-  if (presenter.console == INVALID_HANDLE_VALUE || !QueryWindow()) return;
-  if (TerminalTooSmall(presenter.window) && !ending) {
-    if (!presenter.messageShown) ShowTooSmallMessage();
-  } else {
-    DrawPicture();
-  }
-  presenter.everPresented = true;
-  presenter.lastPresentTime = MonotonicMicroseconds();
-}
-
-// Where the prompt comes after the program, as it did on the PC. Past the
-// buffer's end the line end scrolls it up by a line.
-void PlacePrompt() {
-  const PromptPlace place =
-      PromptPlaceAfter(TextRows(presenter.shown, presenter.window), presenter.window);
-  SetConsoleCursorPosition(presenter.console, BufferPosition(0, place.row));
-  if (place.scroll) {
-    DWORD n;
-    WriteConsoleW(presenter.console, L"\n", 1, &n, nullptr);
-  }
-}
-
 void RestoreConsoleState() {
   if (!presenter.saved) return;
   SetConsoleCursorInfo(presenter.console, &presenter.savedCursor);
@@ -218,7 +128,79 @@ HANDLE OpenConsole(int outputFd, bool* owned) {
 
 }  // namespace
 
-void StartPresenter(int outputFd) {
+// The picture's rows and columns that fit the window, only the cells that
+// changed since the last picture (all of them after a clear).
+void DrawPicture() {
+  if (!presenter.pictureValid) {
+    ClearConsoleWindow();
+    presenter.cursorKnown = false;
+  }
+  const int rows = VisibleRows(presenter.window);
+  for (int row = 0; row < rows; ++row) {
+    const uint8_t* now = ScreenMemory + row * ScreenRowBytes;
+    const uint8_t* before = presenter.shown + row * ScreenRowBytes;
+    int first = 0;
+    int last = VisibleColumns(presenter.window) - 1;
+    if (presenter.pictureValid) {
+      while (first <= last && std::memcmp(now + first * 2, before + first * 2, 2) == 0) ++first;
+      while (last >= first && std::memcmp(now + last * 2, before + last * 2, 2) == 0) --last;
+    }
+    if (first <= last) WriteCells(row, first, last);
+  }
+  std::memcpy(presenter.shown, ScreenMemory, ScreenBytes);
+  presenter.pictureValid = true;
+  UpdateCursor(rows);
+}
+
+// Instead of a picture that would not fit, on a cleared window.
+void DrawTooSmallMessage() {
+  ClearConsoleWindow();
+  HideCursor();
+  MessageLine lines[TooSmallMessageLines];
+  const int count = LayOutTooSmallMessage(presenter.window, lines);
+  for (int i = 0; i < count; ++i) {
+    WCHAR wide[ShortTextMax];
+    for (int c = 0; c < lines[i].text.length; ++c) wide[c] = lines[i].text.chars[c];
+    DWORD n;
+    WriteConsoleOutputCharacterW(presenter.console, wide, lines[i].text.length,
+                                 BufferPosition(lines[i].column, lines[i].row), &n);
+  }
+  presenter.pictureValid = false;
+}
+
+// A change of the window's size (or a resize event) redraws everything
+// from the window's new top-left.
+bool QueryPresentSize(TerminalSize* size, bool* redraw) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(presenter.console, &info)) return false;
+  const TerminalSize window{info.srWindow.Bottom - info.srWindow.Top + 1,
+                            info.srWindow.Right - info.srWindow.Left + 1};
+  if (InterlockedExchange(&resized, 0) != 0 || window.columns != presenter.window.columns ||
+      window.rows != presenter.window.rows) {
+    presenter.window = window;
+    presenter.origin = COORD{info.srWindow.Left, info.srWindow.Top};
+    presenter.pictureValid = false;
+    *redraw = true;
+  }
+  *size = presenter.window;
+  return true;
+}
+
+void NotePresented() {}
+
+// Where the prompt comes after the program, as it did on the PC. Past the
+// buffer's end the line end scrolls it up by a line.
+void LeaveLastPicture() {
+  const PromptPlace place =
+      PromptPlaceAfter(TextRows(presenter.shown, presenter.window), presenter.window);
+  SetConsoleCursorPosition(presenter.console, BufferPosition(0, place.row));
+  if (place.scroll) {
+    DWORD n;
+    WriteConsoleW(presenter.console, L"\n", 1, &n, nullptr);
+  }
+}
+
+bool OpenHostPresenter(int outputFd) {
   presenter = Presenter{};
   resized = 0;
   HANDLE console = OpenConsole(outputFd, &presenter.ownsConsole);
@@ -226,7 +208,7 @@ void StartPresenter(int outputFd) {
   if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) {
     if (presenter.ownsConsole) CloseHandle(console);
     presenter.ownsConsole = false;
-    return;
+    return false;
   }
   presenter.console = console;
   presenter.savedAttribute = info.wAttributes;
@@ -236,32 +218,10 @@ void StartPresenter(int outputFd) {
   // The cells are written as Unicode, but what the program and the system
   // print to this console (the stop's message among it) is code page 437.
   SetConsoleOutputCP(437);
+  return true;
 }
 
-void NoteScreenWritten() {
-  if (presenter.console == INVALID_HANDLE_VALUE) return;
-  presenter.writtenSinceStart = true;
-  if (MonotonicMicroseconds() - presenter.lastPresentTime >= PresentIntervalMicroseconds) {
-    PresentScreen();
-  }
-}
-
-void PresentScreen() {
-  Present(false);
-}
-
-bool TerminalTooSmallNow() {
-  return presenter.console != INVALID_HANDLE_VALUE && presenter.messageShown;
-}
-
-void StopPresenter() {
-  if (presenter.console == INVALID_HANDLE_VALUE) return;
-  if (presenter.everPresented || presenter.writtenSinceStart) {
-    // The last picture stays, cut to the window if it is too small for all
-    // of it: the closing lines at its top fit almost any window.
-    Present(true);
-    PlacePrompt();
-  }
+void CloseHostPresenter() {
   RestoreConsoleState();
   if (presenter.ownsConsole) CloseHandle(presenter.console);
   presenter.console = INVALID_HANDLE_VALUE;

@@ -1,9 +1,15 @@
 #include "platform/video.h"
 
+#include "platform/clock.h"
+#include "platform/presenter.h"
+#include "platform/terminal_size.h"
+
 namespace {
 
 // Blanks in light grey on black, as the PC's text mode starts.
 constexpr uint8_t BlankAttribute = 7;
+// About 60 presents a second while writes go on.
+constexpr uint64_t PresentIntervalMicroseconds = 1000000 / 60;
 
 struct VideoState {
   uint8_t memory[ScreenBytes] = {};
@@ -27,6 +33,37 @@ struct BlankedVideo {
 
 [[gnu::init_priority(101)]] BlankedVideo blanked;
 VideoState& video = blanked.state;
+
+struct PresentState {
+  bool started = false;
+  // The terminal is too small and shows the message instead of the picture.
+  bool messageShown = false;
+  bool everPresented = false;
+  bool writtenSinceStart = false;
+  uint64_t lastPresentTime = 0;
+};
+
+PresentState present;
+
+// A terminal too small for the screens shows the message, except at the
+// ending: then the last picture is left as far as it fits.
+void Present(bool ending) {
+  if (!present.started) return;
+  TerminalSize size;
+  bool redraw = false;
+  if (!QueryPresentSize(&size, &redraw)) return;
+  if (redraw) present.messageShown = false;
+  if (TerminalTooSmall(size) && !ending) {
+    if (!present.messageShown) DrawTooSmallMessage();
+    present.messageShown = true;
+  } else {
+    DrawPicture();
+    present.messageShown = false;
+  }
+  present.everPresented = true;
+  present.lastPresentTime = MonotonicMicroseconds();
+  NotePresented();
+}
 
 }  // namespace
 
@@ -56,4 +93,37 @@ void SetCursorShape(uint8_t endLine, uint8_t startLine) {
 
 bool HardwareCursorHidden() {
   return (video.cursorStart & 0x20) != 0;
+}
+
+void StartPresenter(int outputFd) {
+  present = PresentState{};
+  present.started = OpenHostPresenter(outputFd);
+}
+
+void NoteScreenWritten() {
+  if (!present.started) return;
+  present.writtenSinceStart = true;
+  if (MonotonicMicroseconds() - present.lastPresentTime >= PresentIntervalMicroseconds) {
+    PresentScreen();
+  }
+}
+
+void PresentScreen() {
+  Present(false);
+}
+
+bool TerminalTooSmallNow() {
+  return present.started && present.messageShown;
+}
+
+void StopPresenter() {
+  if (!present.started) return;
+  if (present.everPresented || present.writtenSinceStart) {
+    // The last picture stays, cut to the terminal if it is too small for
+    // all of it: the closing lines at its top fit almost any terminal.
+    Present(true);
+    LeaveLastPicture();
+  }
+  CloseHostPresenter();
+  present.started = false;
 }

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint8_t KeyExtended = 0, KeyBackspace = 8, KeyEnter = 13, KeyEscape = 27;
-
 // The characters of a DOS path: letters, digits and : \ . - ~ ( ) $ ! #.
 bool IsPathCharacter(uint8_t key) {
   if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9')) {

@@ -1,5 +1,6 @@
 #include "screen/yes_no.h"
 
+#include "platform/key_decode.h"
 #include "screen/layout.h"
 #include "screen/screen_model.h"
 #include "text/text_helpers.h"
@@ -9,7 +10,7 @@ namespace {
 // Enter, and Y or J in either case.
 bool IsYes(uint8_t key) {
   switch (key) {
-    case 13:
+    case KeyEnter:
     case 'J':
     case 'Y':
     case 'j':

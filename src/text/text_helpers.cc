@@ -56,3 +56,7 @@ ShortText WithTrailingBackslash(const ShortText& path) {
   if (path.length == 0 || path.chars[path.length - 1] == '\\') return path;
   return ConcatText(path, CharText('\\'));
 }
+
+bool IsSeparator(uint8_t c) {
+  return c == '\\' || c == '/';
+}

@@ -22,3 +22,6 @@ ShortText LongToText(int32_t n);
 // The path with one backslash appended unless it is empty or already ends in
 // a backslash (or the append would pass 255 characters).
 ShortText WithTrailingBackslash(const ShortText& path);
+// A path separator: the backslash, or the slash that DOS and Windows take
+// for one too.
+bool IsSeparator(uint8_t c);

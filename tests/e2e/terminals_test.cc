@@ -175,10 +175,11 @@ TEST_F(TerminalsTest, NotUtf8LocalesGetLineDrawingAndTheirOwnBytes) {
   struct Case {
     std::vector<std::string> environment;
     TerminalEncoding encoding;
+    char32_t underline;  // the banner's upper half blocks: a glyph every font has
   } cases[] = {
-      {{"LANG=C"}, TerminalEncoding::Utf8},
-      {{"LANG=en_US.ISO-8859-1"}, TerminalEncoding::Latin1},
-      {{"LANG=en_US.UTF-8", "LC_ALL=POSIX"}, TerminalEncoding::Utf8},
+      {{"LANG=C"}, TerminalEncoding::Utf8, U'\u2500'},
+      {{"LANG=en_US.ISO-8859-1"}, TerminalEncoding::Latin1, U'\u00af'},
+      {{"LANG=en_US.UTF-8", "LC_ALL=POSIX"}, TerminalEncoding::Utf8, U'\u2500'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment.back());
@@ -201,6 +202,7 @@ TEST_F(TerminalsTest, NotUtf8LocalesGetLineDrawingAndTheirOwnBytes) {
       EXPECT_EQ(e.fg, CellAt(p, e.column, e.row).fg);
     }
     EXPECT_EQ("where to extract", TextAt(p, 21, 22, 16));
+    EXPECT_EQ(c.underline, CellAt(p, 28, 2).codePoint) << DumpScreen(p);
     SendKeys(p, KeyEscape);
     EXPECT_EQ(1, WaitForEnd());
     ExpectClosingLines(Aborted);

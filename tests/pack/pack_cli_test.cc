@@ -89,6 +89,39 @@ TEST_F(PackCli, SameTreeGivesTheSameInstallerOnAnyThreadCount) {
   EXPECT_EQ(8, installer[stub.size()]);
 }
 
+TEST_F(PackCli, OptionValuesGoApartOrJoinedAsGetoptTakesThem) {
+  MakeTree("tree");
+  const ProgramResult apart = Pack({"-j", "1", "-o", PathOf("apart.run"), PathOf("tree")});
+  ASSERT_EQ(0, apart.exitCode) << DescribeResult(apart);
+  const ProgramResult joined = Pack({"-j1", "-o" + PathOf("joined.run"), PathOf("tree")});
+  ASSERT_EQ(0, joined.exitCode) << DescribeResult(joined);
+  const ProgramResult equals =
+      Pack({"--threads=2", "--output=" + PathOf("equals.run"), "--title=tree", PathOf("tree")});
+  ASSERT_EQ(0, equals.exitCode) << DescribeResult(equals);
+  const std::string installer = ReadWholeFile(PathOf("apart.run"));
+  EXPECT_EQ(installer, ReadWholeFile(PathOf("joined.run")));
+  EXPECT_EQ(installer, ReadWholeFile(PathOf("equals.run")));
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } usage[] = {
+      {{"-j0", "tree"}, "bad thread count: 0"},
+      {{"-j4x", "tree"}, "bad thread count: 4x"},
+      {{"--threads=", "tree"}, "bad thread count: "},
+      {{"tree", "-j"}, "-j needs a number"},
+      {{"--help=yes"}, "--help takes no value"},
+      {{"-hj4", "tree"}, "unknown option -hj4"},
+      {{"tree", "--", "-j1"}, "more than one directory given"},
+  };
+  for (const auto& c : usage) {
+    SCOPED_TRACE(c.message);
+    const ProgramResult result = Pack(c.args);
+    EXPECT_EQ(2, result.exitCode) << DescribeResult(result);
+    EXPECT_NE(std::string::npos, result.err.find(c.message)) << result.err;
+  }
+}
+
 TEST_F(PackCli, ListShowsKindsAndPermissionsInRecordOrder) {
   MakeTree("tree");
   ASSERT_EQ(0, Pack({"--title", "Demo 1.0", "-o", PathOf("x.run"), PathOf("tree")}).exitCode);

@@ -92,35 +92,4 @@ TEST(HoldsControlCharacter, FindsC0DelAndC1InEitherForm) {
   }
 }
 
-TEST(DecodeUtf8, TakesOnlyWellFormedSequences) {
-  const struct {
-    std::string bytes;
-    int length;
-    uint32_t codePoint;
-  } cases[] = {
-      {"A", 1, 'A'},
-      {"\xc3\xa9", 2, 0xE9},
-      {"\xe2\x98\xba", 3, 0x263A},
-      {"\xf0\x9f\x98\x80", 4, 0x1F600},
-      {"\xf4\x8f\xbf\xbf", 4, 0x10FFFF},
-      {"\x80", 0, 0},
-      {"\xc1\xbf", 0, 0},
-      {"\xe0\x80\x80", 0, 0},
-      {"\xed\xbf\xbf", 0, 0},
-      {"\xc3"
-       "A",
-       0, 0},
-      {"\xf8\x88\x80\x80\x80", 0, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    uint32_t codePoint = 0;
-    EXPECT_EQ(c.length, DecodeUtf8(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
-                                   &codePoint));
-    if (c.length > 0) {
-      EXPECT_EQ(c.codePoint, codePoint);
-    }
-  }
-}
-
 }  // namespace

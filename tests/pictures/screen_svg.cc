@@ -29,6 +29,40 @@ constexpr BlockShape Blocks[] = {
     {U'\u2592', 0, 0, 2, 2, "0.5"}, {U'\u2593', 0, 0, 2, 2, "0.75"},
 };
 
+// A light box-drawing glyph by the arms it has from the cell's centre.
+// Terminals draw these themselves, joined from cell to cell; a font's glyph
+// is narrower than the cell and would leave gaps.
+constexpr int ArmLeft = 1, ArmRight = 2, ArmUp = 4, ArmDown = 8;
+struct BoxShape {
+  char32_t codePoint;
+  int arms;
+};
+
+constexpr BoxShape Boxes[] = {
+    {U'\u2500', ArmLeft | ArmRight},
+    {U'\u2502', ArmUp | ArmDown},
+    {U'\u250c', ArmRight | ArmDown},
+    {U'\u2510', ArmLeft | ArmDown},
+    {U'\u2514', ArmRight | ArmUp},
+    {U'\u2518', ArmLeft | ArmUp},
+    {U'\u251c', ArmUp | ArmDown | ArmRight},
+    {U'\u2524', ArmUp | ArmDown | ArmLeft},
+    {U'\u252c', ArmLeft | ArmRight | ArmDown},
+    {U'\u2534', ArmLeft | ArmRight | ArmUp},
+    {U'\u253c', ArmLeft | ArmRight | ArmUp | ArmDown},
+};
+// Where a light line lies in a cell, and how thick it is.
+constexpr int LineX = CellWidth / 2;
+constexpr int LineY = CellHeight / 2 - 1;
+constexpr int LineWidth = 1;
+
+int ArmsOf(char32_t codePoint) {
+  for (const BoxShape& b : Boxes) {
+    if (b.codePoint == codePoint) return b.arms;
+  }
+  return 0;
+}
+
 const BlockShape* BlockOf(char32_t codePoint) {
   for (const BlockShape& b : Blocks) {
     if (b.codePoint == codePoint) return &b;
@@ -66,6 +100,12 @@ bool IsBlank(const TerminalCell& cell) {
   return cell.codePoint == U' ' || cell.codePoint == 0 || cell.codePoint == U'\u00a0';
 }
 
+void AppendRect(std::string& out, int x, int y, int width, int height, int colour) {
+  out += Format("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"", x, y, width, height);
+  out += Palette[colour & 15];
+  out += "\"/>\n";
+}
+
 // Runs of one background colour, black left to the picture's ground.
 void AppendBackgrounds(std::string& out, const TerminalScreen& screen, int row) {
   const TerminalCell* cells = screen.cells[row];
@@ -73,10 +113,8 @@ void AppendBackgrounds(std::string& out, const TerminalScreen& screen, int row) 
     int end = column + 1;
     while (end < TerminalColumns && cells[end].bg == cells[column].bg) ++end;
     if (cells[column].bg != 0) {
-      out += Format("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"",
-                    column * CellWidth, row * CellHeight, (end - column) * CellWidth, CellHeight);
-      out += Palette[cells[column].bg & 15];
-      out += "\"/>\n";
+      AppendRect(out, column * CellWidth, row * CellHeight, (end - column) * CellWidth, CellHeight,
+                 cells[column].bg);
     }
     column = end;
   }
@@ -104,7 +142,38 @@ void AppendBlock(std::string& out, const BlockShape& block, const TerminalCell& 
   out += "\"/>\n";
 }
 
-// Runs of text in one foreground colour, stretched to their cells exactly.
+// A box-drawing glyph's arms, from the cell's edges to its centre line; a
+// horizontal line goes on through the cells after it of the same glyph and
+// colour as one rectangle. Returns the cells drawn.
+int AppendBox(std::string& out, const TerminalCell* cells, int column, int row) {
+  const TerminalCell& cell = cells[column];
+  const int arms = ArmsOf(cell.codePoint);
+  const int x = column * CellWidth;
+  const int y = row * CellHeight;
+  int end = column + 1;
+  if (arms == (ArmLeft | ArmRight)) {
+    while (end < TerminalColumns && cells[end].codePoint == cell.codePoint &&
+           cells[end].fg == cell.fg)
+      ++end;
+  }
+  if (arms & (ArmLeft | ArmRight)) {
+    const int left = (arms & ArmLeft) ? 0 : LineX;
+    const int right = (arms & ArmRight) ? CellWidth : LineX + LineWidth;
+    AppendRect(out, x + left, y + LineY, (end - column - 1) * CellWidth + right - left, LineWidth,
+               cell.fg);
+  }
+  if (arms & (ArmUp | ArmDown)) {
+    const int top = (arms & ArmUp) ? 0 : LineY;
+    const int bottom = (arms & ArmDown) ? CellHeight : LineY + LineWidth;
+    AppendRect(out, x + LineX, y + top, LineWidth, bottom - top, cell.fg);
+  }
+  return end - column;
+}
+
+// Runs of text in one foreground colour, each glyph placed at its own cell:
+// a font's advance is not the cell's width, and not every renderer
+// stretches a run to a given length (librsvg ignores textLength), so no
+// glyph's place is left to the font.
 void AppendGlyphs(std::string& out, const TerminalScreen& screen, int row) {
   const TerminalCell* cells = screen.cells[row];
   for (int column = 0; column < TerminalColumns;) {
@@ -114,24 +183,27 @@ void AppendGlyphs(std::string& out, const TerminalScreen& screen, int row) {
       ++column;
       continue;
     }
+    if (ArmsOf(cell.codePoint) != 0) {
+      column += AppendBox(out, cells, column, row);
+      continue;
+    }
     if (IsBlank(cell)) {
       ++column;
       continue;
     }
-    int end = column + 1;
-    int lastGlyph = column;
-    while (end < TerminalColumns && !BlockOf(cells[end].codePoint) &&
-           (IsBlank(cells[end]) || cells[end].fg == cell.fg)) {
-      if (!IsBlank(cells[end])) lastGlyph = end;
-      ++end;
-    }
-    end = lastGlyph + 1;
-    out += Format("<text x=\"%d\" y=\"%d\" textLength=\"%d\" fill=\"", column * CellWidth,
-                  row * CellHeight + Baseline, (end - column) * CellWidth);
+    out += "<g fill=\"";
     out += Palette[cell.fg & 15];
     out += "\">";
-    for (int i = column; i < end; ++i) AppendEscaped(out, cells[i].codePoint);
-    out += "</text>\n";
+    int end = column;
+    for (; end < TerminalColumns && !BlockOf(cells[end].codePoint) &&
+           ArmsOf(cells[end].codePoint) == 0 && (IsBlank(cells[end]) || cells[end].fg == cell.fg);
+         ++end) {
+      if (IsBlank(cells[end])) continue;
+      out += Format("<text x=\"%d\" y=\"%d\">", end * CellWidth, row * CellHeight + Baseline);
+      AppendEscaped(out, cells[end].codePoint);
+      out += "</text>";
+    }
+    out += "</g>\n";
     column = end;
   }
 }

@@ -194,4 +194,33 @@ TEST(GlyphOf, LatinLettersWhereTheSetHasThem) {
   }
 }
 
+// Stand-ins that every terminal font has: scan lines 1 and 9 of the
+// line-drawing set show as empty boxes in many terminals.
+TEST(GlyphOf, HalfBlocksTakeGlyphsEveryFontHas) {
+  struct Case {
+    int code;
+    TerminalCharset charset;
+    bool lineDrawing;
+    char32_t shown;
+  } cases[] = {
+      {223, TerminalCharset::Ascii, true, U'\u2500'},    // upper half block: ─
+      {223, TerminalCharset::Latin1, false, U'\u00af'},  // the macron
+      {223, TerminalCharset::Latin9, false, U'\u00af'},
+      {220, TerminalCharset::Ascii, false, U'_'},  // lower half block
+      {220, TerminalCharset::Latin1, false, U'_'},
+      {220, TerminalCharset::Latin9, false, U'_'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << " charset " << static_cast<int>(c.charset));
+    const TerminalGlyph glyph = GlyphOf(static_cast<uint8_t>(c.code), c.charset);
+    EXPECT_EQ(c.lineDrawing, glyph.lineDrawing);
+    TerminalScreen screen;
+    screen.encoding =
+        c.charset == TerminalCharset::Ascii ? TerminalEncoding::Utf8 : TerminalEncoding::Latin1;
+    FeedTerminal(screen, glyph.lineDrawing ? "\x1b(0" : "\x1b(B");
+    FeedTerminal(screen, std::string(glyph.bytes, glyph.length));
+    EXPECT_EQ(c.shown, CellAt(screen, 1, 1).codePoint);
+  }
+}
+
 }  // namespace

@@ -185,6 +185,19 @@ TEST(ManPages, RenderWithoutWarningsAt80Columns) {
   }
 }
 
+// The pages in the sources name the version of project() in CMakeLists.txt,
+// so that `man -l docs/man/PAGE` from the repository shows it as well.
+TEST(ManPages, CommittedPagesNameTheProjectsVersion) {
+  for (const char* page : ManPages) {
+    SCOPED_TRACE(page);
+    const std::string text = ReadWholeFile(std::string(ZERITH_SOURCE_DIR "/docs/man/") + page);
+    const std::string title = text.substr(0, text.find('\n'));
+    EXPECT_EQ(0u, title.rfind(".TH ", 0)) << title;
+    EXPECT_NE(std::string::npos, title.find(std::string(" \"Zerith ") + ZerithVersion + "\" "))
+        << title << ": the version of project() is " << ZerithVersion;
+  }
+}
+
 }  // namespace
 
 namespace {

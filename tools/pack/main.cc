@@ -50,6 +50,10 @@ constexpr const char* UsageText =
     "  --help          print this help\n"
     "  --version       print the version\n"
     "\n"
+    "-o and -j are also --output and --threads. A value may be joined to its\n"
+    "option (-j4, -oOUTPUT, --threads=4); after --, an argument is DIR even when\n"
+    "it starts with -.\n"
+    "\n"
     "Names and titles in listings and messages show control characters and bytes\n"
     "that are not UTF-8 as \\xHH, and a backslash before x as \\x5c.\n"
     "\n"
@@ -95,15 +99,55 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+// An option and the value glued to it, as getopt takes them: "-j4" and
+// "-oFILE" for the short options with a value, "--threads=4" for the long
+// ones. Without one, the value is the next argument.
+struct Option {
+  std::string name;
+  std::string glued;
+  bool hasGlued = false;
+};
+
+Option SplitOption(const std::string& arg) {
+  Option option{arg, "", false};
+  if (arg.size() > 2 && arg[0] == '-' && (arg[1] == 'j' || arg[1] == 'o')) {
+    option = Option{arg.substr(0, 2), arg.substr(2), true};
+  } else if (arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos) {
+    const size_t equals = arg.find('=');
+    option = Option{arg.substr(0, equals), arg.substr(equals + 1), true};
+  }
+  return option;
+}
+
 // 0 when parsed; otherwise the exit code (help and version exit 0 through -1).
 int ParseArguments(int argc, char** argv, CommandLine* line) {
+  bool operandsOnly = false;  // after "--"
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    const std::string argument = argv[i];
+    if (operandsOnly || argument == "-" || argument.empty() || argument[0] != '-') {
+      if (!line->directory.empty()) return UsageError("more than one directory given");
+      line->directory = argument;
+      continue;
+    }
+    if (argument == "--") {
+      operandsOnly = true;
+      continue;
+    }
+    const Option option = SplitOption(argument);
+    const std::string& arg = option.name;
     auto value = [&](std::string* into) {
-      if (i + 1 >= argc) return false;
-      *into = argv[++i];
+      if (option.hasGlued) {
+        *into = option.glued;
+      } else {
+        if (i + 1 >= argc) return false;
+        *into = argv[++i];
+      }
       return true;
     };
+    const bool takesValue = arg == "--title" || arg == "--stub" || arg == "-o" ||
+                            arg == "--output" || arg == "-j" || arg == "--threads" ||
+                            arg == "--list" || arg == "--verify";
+    if (option.hasGlued && !takesValue) return UsageError(arg + " takes no value");
     if (arg == "--help" || arg == "-h") {
       std::fputs(UsageText, stdout);
       return -1;
@@ -130,12 +174,8 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
       if (!value(&line->list)) return UsageError("--list needs an installer");
     } else if (arg == "--verify") {
       if (!value(&line->verify)) return UsageError("--verify needs an installer");
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unknown option " + arg);
-    } else if (line->directory.empty()) {
-      line->directory = arg;
     } else {
-      return UsageError("more than one directory given");
+      return UsageError("unknown option " + argument);
     }
   }
   return 0;

@@ -56,10 +56,3 @@ void FindFarMatches(ParseScratch& scratch, int n);
 // After FindFarMatches: for every position, the longest valid copy at any
 // offset (0 if under ShortCopyMin) into copyLength/copyOffset.
 void FindCopies(ParseScratch& scratch, int n);
-
-// The parse's vector loops are built twice, for AVX2 and portable; the CPU is
-// asked once per process which to run.
-inline bool CpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}

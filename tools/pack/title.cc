@@ -5,6 +5,7 @@
 
 #include "payload/escape.h"
 #include "platform/cp437.h"
+#include "text/utf8.h"
 
 bool TitleFromUtf8(const std::string& utf8, std::string* codes, std::string* error) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
