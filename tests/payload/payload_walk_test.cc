@@ -111,6 +111,21 @@ TEST_F(PayloadWalkTest, ListsRecordsAsZerithPackAlwaysHas) {
             std::string(ListingHeadingLine()));
 }
 
+// The columns are counted in characters: a UTF-8 name keeps its column,
+// and an escaped byte counts as the four characters it shows.
+TEST_F(PayloadWalkTest, PadsNamesInCharacters) {
+  const Walked w = Walk(TitleBlockOf("T") + RecordOf("\\CAF\xc3\xa9.TXT", "") +
+                            RecordOf("\\TAB\tX", "") + RecordOf("\\PLAIN", ""),
+                        true);
+  ASSERT_EQ(3u, w.listing.size());
+  EXPECT_EQ("file    - \\CAF\xc3\xa9.TXT" + std::string(32, ' ') + "           0           63 00000000",
+            w.listing[0]);
+  EXPECT_EQ("file    - \\TAB\\x09X" + std::string(32, ' ') + "           0           63 00000000",
+            w.listing[1]);
+  EXPECT_EQ("\\CAF\xc3\xa9.TXT" + std::string(31, ' ') + " ok", w.checks[0]);
+  EXPECT_EQ("\\PLAIN" + std::string(34, ' ') + " ok", w.checks[2]);
+}
+
 TEST_F(PayloadWalkTest, NamesWhatIsWrongInARecordAndGoesOn) {
   const std::string data = DataOf(3000, 5);
   const std::string good = RecordOf("\\NEXT.TXT", "next");
