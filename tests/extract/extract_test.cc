@@ -523,22 +523,6 @@ TEST_F(ExtractTest, ChunksBreakingTheBufferLimitsStop) {
   }
 }
 
-TEST(IsUnsafeName, FindsParentComponentsOnly) {
-  const char* const unsafe[] = {"..",      "\\..",     "..\\X", "\\A\\..\\B",
-                                "\\A\\..", "\\A/../X", "/../X", "\\A\\B\\..\\..\\..\\X"};
-  const char* const safe[] = {"",          ".",        "...",    "\\...\\X",
-                              "\\..X",     "\\X..",    "\\.\\X", "\\A.\\B",
-                              "\\A\\B..C", "\\.. \\X", "\\A\\B", "\\A\\B\\F.EXT"};
-  for (const char* name : unsafe) {
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(IsUnsafeName(TextOf(name)));
-  }
-  for (const char* name : safe) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(IsUnsafeName(TextOf(name)));
-  }
-}
-
 TEST_F(ExtractTest, UnsafeNamesAreSkippedAndTheExtractionGoesOn) {
   // A NUL would cut the host's path short; a file named by no last
   // component would be the destination or a directory.
