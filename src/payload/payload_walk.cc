@@ -95,7 +95,8 @@ WalkFault ReadExtension(PayloadWalk& walk, WalkedRecord* record) {
 void JudgeWalkedRecord(PayloadWalk& walk, WalkedRecord* record) {
   record->verdict = JudgeRecord(walk, *record);
   if (record->verdict != RecordVerdict::Accepted) {
-    if (record->verdict == RecordVerdict::BelowLink) AssignText(record->lastLink, walk.links.lastLink);
+    if (record->verdict == RecordVerdict::BelowLink)
+      AssignText(record->lastLink, walk.links.lastLink);
     return;
   }
   const bool file = !IsDirectoryRecord(*record) && !IsLinkRecord(*record);

@@ -21,12 +21,12 @@ struct PayloadWalk {
   uint8_t* input = nullptr;   // ChunkBufferSize bytes: extension areas, the seal's
   uint8_t* output = nullptr;  // reads, chunks; and output, for walks that decode
   uint32_t payloadOffset = 0;
-  uint64_t position = 0;  // payload bytes walked, the title block included;
-                          // the bytes there are when it is cut off
-  uint16_t ioResult = 0;    // of the read that failed
-  uint8_t sealVersion = 0;  // the title block's seal, 0 for none
+  uint64_t position = 0;                        // payload bytes walked, the title block included;
+                                                // the bytes there are when it is cut off
+  uint16_t ioResult = 0;                        // of the read that failed
+  uint8_t sealVersion = 0;                      // the title block's seal, 0 for none
   int longestDestination = LongestDestination;  // what names must fit behind
-  LinkWatch links = {};     // a judging walk follows the records as the stub does
+  LinkWatch links = {};  // a judging walk follows the records as the stub does
 };
 
 // What ends a walk: the payload cannot be read on from there.

@@ -2,6 +2,8 @@
 // kind, through every reader: the stub's --check, zerith-pack --verify, an
 // install with --target and the screens' run in a pseudo-terminal. Each
 // names the same record with the same words, the message of its status line.
+#include "payload/record_verdict.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +13,6 @@
 #include "payload/escape.h"
 #include "payload/format.h"
 #include "payload/record_extension.h"
-#include "payload/record_verdict.h"
 #include "payload/seal.h"
 #include "support/child_process.h"
 #include "support/payload_fixture.h"
@@ -64,7 +65,8 @@ std::string TargetLine(const VerdictCase& c) {
 
 std::string NameOfLength(size_t length) {
   std::string name;
-  while (name.size() < length) name += "\\" + std::string(std::min<size_t>(60, length - name.size() - 1), 'n');
+  while (name.size() < length)
+    name += "\\" + std::string(std::min<size_t>(60, length - name.size() - 1), 'n');
   return name;
 }
 
@@ -168,7 +170,8 @@ TEST_P(RecordVerdictTest, EveryReaderNamesTheRecordInTheSameWords) {
 
   const ProgramResult target = Run({"--target", "out", "--quiet"});
   EXPECT_EQ(2, target.exitCode) << DescribeResult(target);
-  EXPECT_EQ(TargetLine(c) + "setup: install incomplete: 1 of ", target.err.substr(0, TargetLine(c).size() + 32))
+  EXPECT_EQ(TargetLine(c) + "setup: install incomplete: 1 of ",
+            target.err.substr(0, TargetLine(c).size() + 32))
       << target.err;
   EXPECT_EQ("good", ReadWholeFile(PathOf("work/out/GOOD.TXT")));
   if (!c.cut) {
@@ -182,8 +185,7 @@ TEST_P(RecordVerdictTest, EveryReaderNamesTheRecordInTheSameWords) {
   setup.workingDir = PathOf("work");
   PtyProcess p = StartInPty(setup);
   ASSERT_TRUE(WaitUntil(
-      p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; },
-      RunTimeoutMs))
+      p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; }, RunTimeoutMs))
       << DumpScreen(p);
   SendKeys(p, DosPath(PathOf("dest")));
   SendKeys(p, KeyEnter);

@@ -162,7 +162,8 @@ TEST_F(PackCli, VerifyFindsADamagedChunkAndListFindsACutPayload) {
   // --verify names the cut record as the stub does, after the damaged one.
   const ProgramResult cutVerify = Tool("--verify", PathOf("cut.run"));
   EXPECT_NE(0, cutVerify.exitCode);
-  EXPECT_NE(std::string::npos, cutVerify.out.find(" BROKEN RECORD! SKIPPED (the payload ends inside it)\n"))
+  EXPECT_NE(std::string::npos,
+            cutVerify.out.find(" BROKEN RECORD! SKIPPED (the payload ends inside it)\n"))
       << cutVerify.out;
   EXPECT_NE(std::string::npos, cutVerify.err.find("\\BIN\\TOOL.EXE: CRC ERROR! BROKEN ARGIVE ("))
       << cutVerify.err;

@@ -118,8 +118,9 @@ TEST_F(PayloadWalkTest, PadsNamesInCharacters) {
                             RecordOf("\\TAB\tX", "") + RecordOf("\\PLAIN", ""),
                         true);
   ASSERT_EQ(3u, w.listing.size());
-  EXPECT_EQ("file    - \\CAF\xc3\xa9.TXT" + std::string(32, ' ') + "           0           63 00000000",
-            w.listing[0]);
+  EXPECT_EQ(
+      "file    - \\CAF\xc3\xa9.TXT" + std::string(32, ' ') + "           0           63 00000000",
+      w.listing[0]);
   EXPECT_EQ("file    - \\TAB\\x09X" + std::string(32, ' ') + "           0           63 00000000",
             w.listing[1]);
   EXPECT_EQ("\\CAF\xc3\xa9.TXT" + std::string(31, ' ') + " ok", w.checks[0]);
@@ -191,9 +192,10 @@ TEST_F(PayloadWalkTest, EndsWhereThePayloadIsCutOff) {
       EXPECT_EQ(c.text, w.endText);
       if (c.fault == WalkFault::CutChunks) {
         // The record is named as the extraction names it.
-        EXPECT_EQ("\\SECOND.TXT                              BROKEN RECORD! SKIPPED (the payload "
-                  "ends inside it)",
-                  w.checks.back());
+        EXPECT_EQ(
+            "\\SECOND.TXT                              BROKEN RECORD! SKIPPED (the payload "
+            "ends inside it)",
+            w.checks.back());
       }
     }
   }

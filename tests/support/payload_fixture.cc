@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "payload/crc32.h"
-#include "payload/record_extension.h"
 #include "payload/format.h"
+#include "payload/record_extension.h"
 #include "payload/seal.h"
 
 std::string Le16(uint16_t v) {
