@@ -9,9 +9,10 @@
 #include "payload/crc32.h"
 #include "payload/decompress.h"
 #include "payload/format.h"
-#include "payload/link_watch.h"
+#include "payload/payload_walk.h"
 #include "payload/record_extension.h"
 #include "payload/record_names.h"
+#include "payload/record_verdict.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
@@ -28,14 +29,13 @@ constexpr int16_t PathColumns = 29;
 // starts at 14. A longer message wraps onto the next window line, where the
 // final bar is then drawn, so the message stays visible.
 constexpr uint8_t MessageColumn = 50;
-constexpr char CrcMessage[] = "CRC ERROR! BROKEN ARGIVE";
 // In place of the size, for what has none.
 constexpr char DirectorySize[] = "<DIR>";
 constexpr char LinkSize[] = "<LINK>";
 
-// Every name zerith-pack stores fits behind any destination typed into the
-// field.
-static_assert(FieldWidth + 1 + StoredNameMaxLength - 1 <= ShortTextMax);
+// Every name the records may hold fits behind any destination typed into
+// the field.
+static_assert(FieldWidth + 1 <= LongestDestination);
 // The extension area is read into the input buffer.
 static_assert(ExtensionAreaMax <= ChunkBufferSize);
 
@@ -46,19 +46,14 @@ struct Extraction {
   uint8_t* output;  // its decoded block
   DosFile target;   // the record's output file, staged
   uint32_t faults;  // records damaged or skipped
-  LinkWatch links;  // so that nothing is made through a link made here
+  // Reads each record's head and judges it; its links keep anything from
+  // being made through a link made here.
+  PayloadWalk walk;
   // The deepest directory this run has made or found, as MakeDirectory was
   // given it: it and every directory above it are not asked for again.
   ShortText knownDirectory;
-};
-
-// One record as its header and extension area give it.
-struct StoredRecord {
-  RecordHeader header;
-  RecordExtension extension;
-  ExtensionFault fault = ExtensionFault::None;
-  ShortText name;        // descrambled
-  ShortText linkTarget;  // descrambled
+  uint64_t written;  // bytes of the files that took their names
+  bool payloadCut;   // the payload ended inside a record: nothing follows
 };
 
 // The output file not yet committed is removed: its final name keeps what
@@ -84,12 +79,12 @@ void StopOnExtractionError(Extraction& x) {
   if (code != 0) StopExtraction(x, code);
 }
 
-// A payload that ends inside a record is a read past the end of the file;
-// going on would decode stale buffer contents.
-void ReadPayload(Extraction& x, uint8_t* into, uint16_t count) {
+// False when the payload ends first: the record is cut off, and going on
+// would decode stale buffer contents.
+bool ReadPayload(Extraction& x, uint8_t* into, uint16_t count) {
   const uint16_t got = ReadBlock(InstallerFile, into, count);
   StopOnExtractionError(x);
-  if (got != count) StopExtraction(x, IoDiskReadError);
+  return got == count;
 }
 
 // A short write is a full disk: the file is incomplete even if its CRC, taken
@@ -100,34 +95,41 @@ void WriteData(Extraction& x, const uint8_t* data, uint16_t count) {
   if (put != count) StopExtraction(x, IoDiskWriteError);
 }
 
-// The next chunk's stored bytes into the input buffer; 0 ends the record.
-// The break key ends the run here too, so a long file does not hold it up.
-uint16_t ReadChunk(Extraction& x) {
+// The next chunk's stored bytes into the input buffer; a length of 0 ends
+// the record. False when the payload ends first. The break key ends the run
+// here too, so a long file does not hold it up.
+bool ReadChunk(Extraction& x, uint16_t* length) {
   if (BreakPending()) {
     ReleaseExtraction(x);
     if (ExtractionReport == ReportStyle::Lines) LineReportStopped(true);
     ActOnBreak();
   }
   uint8_t lengthBytes[ChunkLengthSize];
-  ReadPayload(x, lengthBytes, ChunkLengthSize);
-  const uint16_t length = ReadLe16(lengthBytes);
-  if (length > ChunkBufferSize) StopExtraction(x, BrokenChunkError);
-  if (length > 0) ReadPayload(x, x.input, length);
-  return length;
+  if (!ReadPayload(x, lengthBytes, ChunkLengthSize)) return false;
+  *length = ReadLe16(lengthBytes);
+  if (*length > ChunkBufferSize) StopExtraction(x, BrokenChunkError);
+  return *length == 0 || ReadPayload(x, x.input, *length);
 }
 
-// Decodes, shows, writes and checks every chunk of the record; gives the CRC
-// of the bytes written.
-uint32_t WriteChunks(Extraction& x, int32_t size) {
-  int64_t written = 0;
+struct WrittenData {
   uint32_t crc = 0;
-  for (uint16_t length = ReadChunk(x); length != 0; length = ReadChunk(x)) {
+  int64_t written = 0;
+  bool whole = true;  // the record's terminator was read
+};
+
+// Decodes, shows, writes and checks every chunk of the record.
+WrittenData WriteChunks(Extraction& x, int32_t size) {
+  WrittenData data;
+  int64_t& written = data.written;
+  uint32_t& crc = data.crc;
+  uint16_t length = 0;
+  while ((data.whole = ReadChunk(x, &length)) && length != 0) {
     RemoveChunkBias(x.input, length);
     bool malformed = false;
     const uint16_t produced = DecompressChunk(x.input, length, x.output, &malformed);
     if (malformed || produced < PreambleLength) StopExtraction(x, BrokenChunkError);
     // Every chunk starts with its own preamble: neither written nor counted.
-    const uint8_t* data = x.output + PreambleLength;
+    const uint8_t* bytes = x.output + PreambleLength;
     const uint16_t count = static_cast<uint16_t>(produced - PreambleLength);
     written += count;
     if (ExtractionReport == ReportStyle::Lines) {
@@ -135,15 +137,20 @@ uint32_t WriteChunks(Extraction& x, int32_t size) {
     } else {
       ShowProgress(ProgressPercent(written, size));
     }
-    WriteData(x, data, count);
-    crc = Crc32Update(crc, data, count);
+    WriteData(x, bytes, count);
+    crc = Crc32Update(crc, bytes, count);
   }
-  return crc;
+  return data;
 }
 
-void DropChunks(Extraction& x) {
-  while (ReadChunk(x) != 0) {
+// False when the payload ends first; counts the chunks.
+bool DropChunks(Extraction& x, uint32_t* chunks) {
+  uint16_t length = 0;
+  while (ReadChunk(x, &length)) {
+    if (length == 0) return true;
+    ++*chunks;
   }
+  return false;
 }
 
 // A directory that could not be made is still one when the probe finds it
@@ -188,12 +195,6 @@ ShortText WithoutLeadingBackslash(ShortText name) {
   return name;
 }
 
-// Whether the destination and the name fit in one text: a longer name is
-// never cut short into another.
-bool TargetFits(const ShortText& name) {
-  return DestinationPath.length + WithoutLeadingBackslash(name).length <= ShortTextMax;
-}
-
 ShortText TargetPath(const ShortText& name) {
   return ConcatText(DestinationPath, WithoutLeadingBackslash(name));
 }
@@ -207,15 +208,7 @@ ShortText ShownPath(const ShortText& name) {
   return ConcatText(SubText(DestinationPath, from, room), rest);
 }
 
-bool IsDirectoryRecord(const StoredRecord& r) {
-  return r.fault == ExtensionFault::None && r.extension.kind == RecordKind::Directory;
-}
-
-bool IsLinkRecord(const StoredRecord& r) {
-  return r.fault == ExtensionFault::None && r.extension.kind == RecordKind::Link;
-}
-
-void WriteStatusLine(Extraction& x, const StoredRecord& r) {
+void WriteStatusLine(Extraction& x, const WalkedRecord& r) {
   if (ExtractionReport == ReportStyle::Lines) {
     return LineRecordStarted(r.name, r.header.size, IsDirectoryRecord(r),
                              IsLinkRecord(r) ? &r.linkTarget : nullptr);
@@ -249,47 +242,16 @@ void WriteRecordMessage(Extraction& x, const char* message) {
   PresentScreen();
 }
 
-// The header, then the extension area when the header announces one.
-void ReadRecordHead(Extraction& x, StoredRecord& r) {
-  uint8_t bytes[RecordHeaderSize];
-  ReadPayload(x, bytes, RecordHeaderSize);
-  r.header = ParseRecordHeader(bytes);
-  if (r.header.reserved != 0) {
-    uint8_t lengthBytes[ExtensionLengthSize];
-    ReadPayload(x, lengthBytes, ExtensionLengthSize);
-    const uint16_t length = ReadLe16(lengthBytes);
-    if (length > ExtensionAreaMax) StopExtraction(x, BrokenChunkError);
-    if (length > 0) ReadPayload(x, x.input, length);
-    r.fault = ParseRecordExtension(r.header.reserved, x.input, length, &r.extension);
-  }
-  const bool longName = r.fault == ExtensionFault::None && r.extension.hasLongName;
-  AssignText(r.name, DescrambleText(longName ? r.extension.longName : r.header.name));
-  AssignText(r.linkTarget, DescrambleText(r.extension.target));
+// The payload ends inside this record: it is not made, and nothing follows.
+void EndAtCut(Extraction& x) {
+  x.payloadCut = true;
+  WriteRecordMessage(x, VerdictMessage(RecordVerdict::CutOff));
 }
 
-// Why the record is not written, or nullptr.
-const char* RefusalOf(const Extraction& x, const StoredRecord& r) {
-  if (r.fault == ExtensionFault::UnknownBits) return UnknownRecordMessage;
-  if (r.fault == ExtensionFault::Malformed) return BrokenRecordMessage;
-  if (IsUnsafeName(r.name)) return UnsafeNameMessage;
-  if (!TargetFits(r.name)) return NameTooLongMessage;
-  switch (CheckAgainstLinks(x.links, NameOf(r.name), IsDirectoryRecord(r))) {
-    case LinkVerdict::BelowLink:
-      return LinkInPathMessage;
-    case LinkVerdict::OutOfOrder:
-      return OutOfOrderMessage;
-    case LinkVerdict::Clear:
-      break;
-  }
-  if (r.extension.kind == RecordKind::Link &&
-      !IsContainedLinkTarget(NameOf(r.name), NameOf(r.linkTarget)))
-    return UnsafeLinkMessage;
-  return nullptr;
-}
-
-void ExtractFile(Extraction& x, const StoredRecord& r) {
+void ExtractFile(Extraction& x, const WalkedRecord& r) {
   if (!MakeSubDirectories(x, r.name)) {
-    DropChunks(x);
+    uint32_t chunks = 0;
+    if (!DropChunks(x, &chunks)) return EndAtCut(x);
     return WriteRecordMessage(x, NoDirectoryMessage);
   }
   CreateStagedFile(x.target, TargetPath(r.name), 1);
@@ -298,19 +260,24 @@ void ExtractFile(Extraction& x, const StoredRecord& r) {
     SetFileMode(x.target, r.extension.mode);
     StopOnExtractionError(x);
   }
-  const uint32_t crc = WriteChunks(x, r.header.size);
+  const WrittenData data = WriteChunks(x, r.header.size);
+  if (!data.whole) {
+    DiscardStagedFile(x.target);
+    return EndAtCut(x);
+  }
   // A file that fails its check still takes its name, as written.
   CommitStagedFile(x.target);
   StopOnExtractionError(x);
-  NoteRecord(x.links, NameOf(r.name), false, false);
-  if (crc != r.header.crc) WriteRecordMessage(x, CrcMessage);
+  x.written += static_cast<uint64_t>(data.written);
+  NoteAccepted(x.walk, r, false);
+  const RecordVerdict verdict = JudgeRecordData(r, data.crc, static_cast<uint64_t>(data.written));
+  if (verdict != RecordVerdict::Accepted) WriteRecordMessage(x, VerdictMessage(verdict));
 }
 
 // A directory record names the directory itself; one without components
 // is the destination, which stays as the user has it.
-void MakeStoredDirectory(Extraction& x, const StoredRecord& r) {
-  DropChunks(x);
-  NoteRecord(x.links, NameOf(r.name), true, false);
+void MakeStoredDirectory(Extraction& x, const WalkedRecord& r) {
+  NoteAccepted(x.walk, r, false);
   if (CountComponents(NameOf(r.name)) == 0) return;
   const ShortText target = TargetPath(r.name);
   if (!MakeSubDirectories(x, r.name)) return WriteRecordMessage(x, DirectoryErrorMessage);
@@ -322,14 +289,13 @@ void MakeStoredDirectory(Extraction& x, const StoredRecord& r) {
   TakeIoResult();
 }
 
-void MakeStoredLink(Extraction& x, const StoredRecord& r) {
-  DropChunks(x);
+void MakeStoredLink(Extraction& x, const WalkedRecord& r) {
   bool made = MakeSubDirectories(x, r.name);
   if (made) {
     CreateSymbolicLink(TargetPath(r.name), r.linkTarget);
     made = TakeIoResult() == 0;
   }
-  NoteRecord(x.links, NameOf(r.name), false, made);
+  NoteAccepted(x.walk, r, made);
   if (!made) WriteRecordMessage(x, LinkErrorMessage);
 }
 
@@ -340,13 +306,43 @@ void EndStatusLine(Extraction& x) {
   StopOnExtractionError(x);
 }
 
+// The record's head through the payload walk. False when the payload ends
+// in its extension area; one that ends in its header, or an area over its
+// limit, stops the run as a cut or broken chunk once did.
+bool ReadHead(Extraction& x, WalkedRecord& r) {
+  switch (ReadRecordHead(x.walk, &r)) {
+    case WalkFault::None:
+      return true;
+    case WalkFault::CutChunks:
+      return false;
+    case WalkFault::BrokenArea:
+      StopExtraction(x, BrokenChunkError);
+    case WalkFault::ReadError:
+      StopExtraction(x, x.walk.ioResult);
+    case WalkFault::CutHeader:
+    case WalkFault::CutTitleBlock:
+      break;
+  }
+  // No header, no name to show.
+  StopExtraction(x, IoDiskReadError);
+}
+
 void ExtractRecord(Extraction& x) {
-  StoredRecord r;
-  ReadRecordHead(x, r);
+  WalkedRecord r;
+  const bool headWhole = ReadHead(x, r);
   WriteStatusLine(x, r);
-  if (const char* refusal = RefusalOf(x, r)) {
-    DropChunks(x);
-    WriteRecordMessage(x, refusal);
+  // A directory's or link's chunks are part of its verdict, and dropped
+  // whatever it is.
+  const bool dataless = IsDirectoryRecord(r) || IsLinkRecord(r);
+  if (!headWhole || (dataless && !DropChunks(x, &r.chunks))) {
+    EndAtCut(x);
+  } else if (const RecordVerdict verdict = JudgeRecord(x.walk, r);
+             verdict != RecordVerdict::Accepted) {
+    if (!dataless && !DropChunks(x, &r.chunks)) {
+      EndAtCut(x);
+    } else {
+      WriteRecordMessage(x, VerdictMessage(verdict));
+    }
   } else if (r.extension.kind == RecordKind::Directory) {
     MakeStoredDirectory(x, r);
   } else if (r.extension.kind == RecordKind::Link) {
@@ -370,32 +366,29 @@ uint8_t ProgressPercent(int64_t written, int32_t size) {
   return static_cast<uint8_t>(low);
 }
 
-bool IsUnsafeName(const ShortText& name) {
-  int componentStart = 0;
-  for (int i = 0; i <= name.length; ++i) {
-    if (i < name.length && !IsSeparator(name.chars[i])) continue;
-    if (i - componentStart == 2 && name.chars[componentStart] == '.' &&
-        name.chars[componentStart + 1] == '.') {
-      return true;
-    }
-    componentStart = i + 1;
-  }
-  return false;
-}
-
-uint32_t ExtractAll() {
+uint32_t ExtractAll(uint64_t* bytesWritten) {
   Extraction x{static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
                static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
                DosFile{},
                0,
-               LinkWatch{},
-               ShortText{}};
-  for (;;) {
+               PayloadWalk{},
+               ShortText{},
+               0,
+               false};
+  x.walk.file = &InstallerFile;
+  x.walk.input = x.input;
+  x.walk.sealVersion = InstallerSealVersion;
+  // A name is never cut short into another: one that does not fit behind a
+  // destination longer than the field's (only a caller's) is refused too.
+  if (DestinationPath.length > x.walk.longestDestination)
+    x.walk.longestDestination = DestinationPath.length;
+  while (!x.payloadCut) {
     const bool atEnd = AtEndOfFile(InstallerFile);
     StopOnExtractionError(x);
     if (atEnd) break;
     ExtractRecord(x);
   }
+  if (bytesWritten != nullptr) *bytesWritten = x.written;
   ReleaseBuffer(x.input, ChunkBufferSize);
   ReleaseBuffer(x.output, ChunkBufferSize);
   CloseFile(InstallerFile);

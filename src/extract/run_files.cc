@@ -2,3 +2,4 @@
 
 DosFile InstallerFile;
 ShortText DestinationPath;
+uint8_t InstallerSealVersion = 0;

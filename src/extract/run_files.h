@@ -3,6 +3,8 @@
 // the files go below.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/files.h"
 #include "text/short_text.h"
 
@@ -10,3 +12,6 @@
 extern DosFile InstallerFile;
 // The destination as the extraction uses it: ends in a backslash.
 extern ShortText DestinationPath;
+// The version of the installer's seal, 0 when it has none: under a version 1
+// seal an extended record is not what the seal says (record_verdict.h).
+extern uint8_t InstallerSealVersion;

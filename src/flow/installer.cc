@@ -45,6 +45,7 @@ void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]) {
   const SealCheck seal = CheckPayloadSeal(walk, start, block);
   if (walk.ioResult != 0) StopWithRuntimeError(walk.ioResult);
   if (seal.damage.kind != DamageKind::None) RefuseDamagedInstaller(seal.damage);
+  InstallerSealVersion = seal.sealed ? seal.seal.version : 0;
 }
 
 void StartUpAndReadTitle() {

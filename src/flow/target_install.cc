@@ -22,7 +22,7 @@ constexpr char WorkingDirectory[] = ".\\";
 
 struct Totals {
   EntryCounts entries;
-  uint64_t bytes = 0;
+  uint64_t bytes = 0;  // the headers' sizes, for the progress
 };
 
 [[noreturn]] void Fail(LineBuffer& line) {
@@ -31,7 +31,9 @@ struct Totals {
 }
 
 // One pass over the records for the totals the progress shows, from just
-// after the title block and back there for ExtractAll.
+// after the title block and back there for ExtractAll. A record cut off
+// after its header is left to the extraction, which names it as every
+// reader does.
 Totals CountRecords() {
   PayloadWalk walk{.file = &InstallerFile,
                    .input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize))};
@@ -47,7 +49,7 @@ Totals CountRecords() {
   }
   ReleaseBuffer(walk.input, ChunkBufferSize);
   // A payload that does not hold together writes nothing.
-  if (fault != WalkFault::None) {
+  if (fault != WalkFault::None && fault != WalkFault::CutChunks) {
     char text[PayloadLineMax];
     LineBuffer line = LineInto(text);
     AppendChars(line, "malformed payload: ");
@@ -90,7 +92,7 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
 }
 
 [[noreturn]] void Finish(const CommandLine& command, const Totals& totals, uint32_t faults,
-                         const uint8_t (&titleBlock)[TitleBlockSize]) {
+                         uint64_t written, const uint8_t (&titleBlock)[TitleBlockSize]) {
   char text[PayloadLineMax];
   LineBuffer line = LineInto(text);
   if (faults > 0) {
@@ -106,7 +108,7 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
     AppendChars(line, ": ");
     AppendEntryCounts(line, totals.entries);
     AppendChars(line, ", ");
-    AppendUnsigned(line, totals.bytes);
+    AppendUnsigned(line, written);
     AppendChars(line, " bytes installed into ");
     char escaped[EscapedPerByte * 512 + 1];
     size_t length = 0;
@@ -131,7 +133,8 @@ void InstallIntoTarget(const CommandLine& command) {
   ExtractionReport = ReportStyle::Lines;
   StartLineReport(
       LineReportSetup{command.target, EntriesOf(totals.entries), totals.bytes, command.quiet});
-  const uint32_t faults = ExtractAll();
+  uint64_t written = 0;
+  const uint32_t faults = ExtractAll(&written);
   EndLineReport();
-  Finish(command, totals, faults, titleBlock);
+  Finish(command, totals, faults, written, titleBlock);
 }

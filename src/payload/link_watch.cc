@@ -9,6 +9,7 @@ LinkVerdict CheckAgainstLinks(const LinkWatch& watch, NameBytes name, bool isDir
 }
 
 void NoteRecord(LinkWatch& watch, NameBytes name, bool isDirectory, bool madeLink) {
+  watch.hasPrevious = true;
   watch.previous = TextOfBytes(name.bytes, name.length);
   watch.previousIsDirectory = isDirectory;
   if (!madeLink) return;

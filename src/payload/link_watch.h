@@ -14,6 +14,7 @@
 struct LinkWatch {
   bool linkMade = false;
   ShortText lastLink;  // descrambled, as stored
+  bool hasPrevious = false;
   ShortText previous;  // the last record noted
   bool previousIsDirectory = false;
 };

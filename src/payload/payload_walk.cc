@@ -57,19 +57,20 @@ void DecodeChunk(PayloadWalk& walk, uint16_t length, WalkedRecord* record) {
   record->decoded += data;
 }
 
+// Blanks until the line holds `width` characters from `start` on: the bytes
+// that do not continue a UTF-8 sequence, so a name keeps its column.
+void PadToCharacters(LineBuffer& line, size_t start, size_t width) {
+  size_t characters = 0;
+  for (size_t i = start; i < line.length; ++i) {
+    if ((static_cast<uint8_t>(line.text[i]) & 0xC0) != 0x80) ++characters;
+  }
+  if (characters < width) PadToColumn(line, line.length + width - characters);
+}
+
 void AppendEscapedName(LineBuffer& line, const ShortText& name) {
   char escaped[EscapedPerByte * ShortTextMax + 1];
   EscapeName(name.chars, name.length, escaped);
   AppendChars(line, escaped);
-}
-
-bool IsDirectoryRecord(const WalkedRecord& record) {
-  return record.extensionFault == ExtensionFault::None &&
-         record.extension.kind == RecordKind::Directory;
-}
-
-bool IsLinkRecord(const WalkedRecord& record) {
-  return record.extensionFault == ExtensionFault::None && record.extension.kind == RecordKind::Link;
 }
 
 // The extension area after a header whose `reserved` is not 0.
@@ -77,12 +78,12 @@ WalkFault ReadExtension(PayloadWalk& walk, WalkedRecord* record) {
   uint8_t lengthBytes[ExtensionLengthSize];
   bool cut = false;
   if (!ReadExactly(walk, lengthBytes, ExtensionLengthSize, &cut)) {
-    return cut ? WalkFault::BrokenArea : WalkFault::ReadError;
+    return cut ? WalkFault::CutChunks : WalkFault::ReadError;
   }
   const uint16_t length = ReadLe16(lengthBytes);
   if (length > ExtensionAreaMax) return WalkFault::BrokenArea;
   if (length > 0 && !ReadExactly(walk, walk.input, length, &cut)) {
-    return cut ? WalkFault::BrokenArea : WalkFault::ReadError;
+    return cut ? WalkFault::CutChunks : WalkFault::ReadError;
   }
   record->stored += ExtensionLengthSize + length;
   record->extensionFault =
@@ -90,37 +91,91 @@ WalkFault ReadExtension(PayloadWalk& walk, WalkedRecord* record) {
   return WalkFault::None;
 }
 
-// What the stub would refuse, with the records before as it has seen them.
-RecordRefusal RefusalOf(PayloadWalk& walk, WalkedRecord* record) {
-  switch (record->extensionFault) {
-    case ExtensionFault::UnknownBits:
-      return RecordRefusal::UnknownBits;
-    case ExtensionFault::Malformed:
-      return RecordRefusal::BrokenArea;
-    case ExtensionFault::None:
+// As the extraction would judge the record, with the records before as it
+// has seen them.
+void JudgeWalkedRecord(PayloadWalk& walk, WalkedRecord* record) {
+  record->verdict = JudgeRecord(walk, *record);
+  if (record->verdict != RecordVerdict::Accepted) {
+    if (record->verdict == RecordVerdict::BelowLink)
+      AssignText(record->lastLink, walk.links.lastLink);
+    return;
+  }
+  const bool file = !IsDirectoryRecord(*record) && !IsLinkRecord(*record);
+  NoteAccepted(walk, *record, IsLinkRecord(*record));
+  if (file) record->verdict = JudgeRecordData(*record, record->crc, record->decoded);
+}
+
+void AppendChunkFault(const WalkedRecord& record, LineBuffer& line) {
+  switch (record.chunkFault) {
+    case ChunkFault::LongChunk:
+      AppendChars(line, "a chunk length of ");
+      AppendUnsigned(line, record.faultValue);
+      AppendChars(line, " is over ");
+      AppendUnsigned(line, ChunkBufferSize);
+      return;
+    case ChunkFault::Malformed:
+      AppendChars(line, "a chunk's stream is malformed");
+      return;
+    case ChunkFault::ShortOutput:
+      AppendChars(line, "a chunk decodes to less than its preamble");
+      return;
+    case ChunkFault::None:
+      return;
+  }
+}
+
+// What the verdict rests on, after its message.
+void AppendVerdictDetail(const WalkedRecord& record, LineBuffer& line) {
+  switch (record.verdict) {
+    case RecordVerdict::Accepted:
+      return;
+    case RecordVerdict::UnsealedExtension:
+      AppendChars(line, "extension bits 0x");
+      AppendHex32(line, record.header.reserved);
+      return AppendChars(line, " under a version 1 seal");
+    case RecordVerdict::UnknownBits:
+      AppendChars(line, "unknown extension bits in 0x");
+      return AppendHex32(line, record.header.reserved);
+    case RecordVerdict::BrokenArea:
+      AppendChars(line, "a broken extension area, bits 0x");
+      return AppendHex32(line, record.header.reserved);
+    case RecordVerdict::NegativeSize:
+      AppendChars(line, "a size of ");
+      return AppendSigned(line, record.header.size);
+    case RecordVerdict::DataWithoutFile:
+      return AppendChars(line, "a directory or link with data, a size or a CRC-32");
+    case RecordVerdict::UnsafeName:
+      return AppendChars(line, "a name with a .. component, a NUL or no last component");
+    case RecordVerdict::NameTooLong:
+      AppendChars(line, "over ");
+      AppendUnsigned(line, LongestFittingName);
+      return AppendChars(line, " bytes");
+    case RecordVerdict::BelowLink:
+      AppendChars(line, "at or below the link ");
+      return AppendEscapedName(line, record.lastLink);
+    case RecordVerdict::OutOfOrder:
+      return AppendChars(line, "after a link, out of record order");
+    case RecordVerdict::KindClash:
+      return AppendChars(line, "a directory and another kind of one name, one after the other");
+    case RecordVerdict::LeavingLink:
+      AppendChars(line, "the target ");
+      AppendEscapedName(line, record.linkTarget);
+      return AppendChars(line, " leaves the tree");
+    case RecordVerdict::CutOff:
+      return AppendChars(line, "the payload ends inside it");
+    case RecordVerdict::Damaged:
       break;
   }
-  const NameBytes name = NameOf(record->name);
-  const bool directory = IsDirectoryRecord(*record);
-  switch (CheckAgainstLinks(walk.links, name, directory)) {
-    case LinkVerdict::BelowLink:
-      AssignText(record->refusalName, walk.links.lastLink);
-      return RecordRefusal::BelowLink;
-    case LinkVerdict::OutOfOrder:
-      return RecordRefusal::OutOfOrder;
-    case LinkVerdict::Clear:
-      break;
+  if (record.crc != record.header.crc) {
+    AppendChars(line, "CRC-32 stored ");
+    AppendHex32(line, record.header.crc);
+    AppendChars(line, ", decoded ");
+    return AppendHex32(line, record.crc);
   }
-  const bool link = IsLinkRecord(*record);
-  if (link && !IsContainedLinkTarget(name, NameOf(record->linkTarget))) {
-    return RecordRefusal::LeavingLink;
-  }
-  if ((directory || link) &&
-      (record->chunks > 0 || record->header.size != 0 || record->header.crc != 0)) {
-    return RecordRefusal::DataWithoutFile;
-  }
-  NoteRecord(walk.links, name, directory, link);
-  return RecordRefusal::None;
+  AppendChars(line, "size stored ");
+  AppendSigned(line, record.header.size);
+  AppendChars(line, ", decoded ");
+  AppendUnsigned(line, record.decoded);
 }
 
 const char* KindOf(const WalkedRecord& record) {
@@ -169,6 +224,10 @@ WalkFault StartPayloadWalk(PayloadWalk& walk, uint32_t payloadOffset,
   if (!Readable(walk)) return WalkFault::ReadError;
   walk.position = got;
   if (got != TitleBlockSize) return WalkFault::CutTitleBlock;
+  Seal seal;
+  bool sealed = false;
+  ReadSeal(titleBlock, &seal, &sealed);
+  walk.sealVersion = sealed ? seal.version : 0;
   walk.tailDamage = EndPayloadBeforeSignature(*walk.file, payloadOffset, titleBlock);
   return Readable(walk) ? WalkFault::None : WalkFault::ReadError;
 }
@@ -220,7 +279,16 @@ bool PayloadWalkEnded(PayloadWalk& walk) {
   return Readable(walk) && atEnd;
 }
 
-WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
+bool IsDirectoryRecord(const WalkedRecord& record) {
+  return record.extensionFault == ExtensionFault::None &&
+         record.extension.kind == RecordKind::Directory;
+}
+
+bool IsLinkRecord(const WalkedRecord& record) {
+  return record.extensionFault == ExtensionFault::None && record.extension.kind == RecordKind::Link;
+}
+
+WalkFault ReadRecordHead(PayloadWalk& walk, WalkedRecord* record) {
   *record = WalkedRecord{};
   if (walk.ioResult != 0) return WalkFault::ReadError;
   uint8_t bytes[RecordHeaderSize];
@@ -230,31 +298,34 @@ WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
   }
   record->header = ParseRecordHeader(bytes);
   record->stored = RecordHeaderSize;
+  AssignText(record->name, DescrambleText(record->header.name));
   if (record->header.reserved != 0) {
     const WalkFault fault = ReadExtension(walk, record);
     if (fault != WalkFault::None) return fault;
   }
-  const bool longName =
-      record->extensionFault == ExtensionFault::None && record->extension.hasLongName;
-  AssignText(record->name,
-             DescrambleText(longName ? record->extension.longName : record->header.name));
+  if (record->extensionFault == ExtensionFault::None && record->extension.hasLongName)
+    AssignText(record->name, DescrambleText(record->extension.longName));
   AssignText(record->linkTarget, DescrambleText(record->extension.target));
+  return WalkFault::None;
+}
+
+WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
+  WalkFault fault = ReadRecordHead(walk, record);
+  if (fault == WalkFault::CutChunks) record->verdict = RecordVerdict::CutOff;
+  if (fault != WalkFault::None) return fault;
+  bool cut = false;
   for (;;) {
     uint8_t lengthBytes[ChunkLengthSize];
-    if (!ReadExactly(walk, lengthBytes, ChunkLengthSize, &cut)) {
-      return cut ? WalkFault::CutChunks : WalkFault::ReadError;
-    }
+    if (!ReadExactly(walk, lengthBytes, ChunkLengthSize, &cut)) break;
     const uint16_t length = ReadLe16(lengthBytes);
     record->stored += ChunkLengthSize + length;
     if (length == 0) {
-      if (decode) record->refusal = RefusalOf(walk, record);
+      if (decode) JudgeWalkedRecord(walk, record);
       return WalkFault::None;
     }
     ++record->chunks;
     if (decode && length <= ChunkBufferSize) {
-      if (!ReadExactly(walk, walk.input, length, &cut)) {
-        return cut ? WalkFault::CutChunks : WalkFault::ReadError;
-      }
+      if (!ReadExactly(walk, walk.input, length, &cut)) break;
       DecodeChunk(walk, length, record);
       continue;
     }
@@ -264,6 +335,9 @@ WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
     if (!Readable(walk)) return WalkFault::ReadError;
     walk.position += length;
   }
+  if (!cut) return WalkFault::ReadError;
+  record->verdict = RecordVerdict::CutOff;
+  return WalkFault::CutChunks;
 }
 
 void CountEntry(EntryCounts& counts, const WalkedRecord& record) {
@@ -323,7 +397,7 @@ void FormatListingLine(const WalkedRecord& record, LineBuffer& line) {
   AppendChar(line, ' ');
   start = line.length;
   AppendEscapedName(line, record.name);
-  PadToColumn(line, start + NameColumnWidth);
+  PadToCharacters(line, start, NameColumnWidth);
   AppendChar(line, ' ');
   AppendSigned(line, record.header.size, NumberColumnWidth);
   AppendChar(line, ' ');
@@ -334,77 +408,29 @@ void FormatListingLine(const WalkedRecord& record, LineBuffer& line) {
 }
 
 bool DescribeRecordFault(const WalkedRecord& record, LineBuffer& line) {
-  constexpr char Skips[] = ": the installer skips this record";
-  switch (record.refusal) {
-    case RecordRefusal::UnknownBits:
-      AppendChars(line, "unknown extension bits");
-      AppendChars(line, Skips);
-      return true;
-    case RecordRefusal::BrokenArea:
-      AppendChars(line, "a broken extension area");
-      AppendChars(line, Skips);
-      return true;
-    case RecordRefusal::BelowLink:
-      AppendChars(line, "lies at or below the link ");
-      AppendEscapedName(line, record.refusalName);
-      AppendChars(line, Skips);
-      return true;
-    case RecordRefusal::OutOfOrder:
-      AppendChars(line, "after a link, out of record order");
-      AppendChars(line, Skips);
-      return true;
-    case RecordRefusal::LeavingLink:
-      AppendChars(line, "the link's target ");
-      AppendEscapedName(line, record.linkTarget);
-      AppendChars(line, " leaves the tree: the installer skips it");
-      return true;
-    case RecordRefusal::DataWithoutFile:
-      AppendChars(line, "a directory or link record with data, which the installer drops");
-      return true;
-    case RecordRefusal::None:
-      break;
-  }
-  switch (record.chunkFault) {
-    case ChunkFault::LongChunk:
-      AppendChars(line, "a chunk length of ");
-      AppendUnsigned(line, record.faultValue);
-      AppendChars(line, " is over ");
-      AppendUnsigned(line, ChunkBufferSize);
-      return true;
-    case ChunkFault::Malformed:
-      AppendChars(line, "a chunk's stream is malformed");
-      return true;
-    case ChunkFault::ShortOutput:
-      AppendChars(line, "a chunk decodes to less than its preamble");
-      return true;
-    case ChunkFault::None:
-      break;
-  }
-  if (record.crc != record.header.crc) {
-    AppendChars(line, "CRC mismatch: stored ");
-    AppendHex32(line, record.header.crc);
-    AppendChars(line, ", decoded ");
-    AppendHex32(line, record.crc);
+  const RecordVerdict verdict = record.verdict;
+  // The extraction stops on a broken chunk before it could check the data.
+  if (record.chunkFault != ChunkFault::None &&
+      (verdict == RecordVerdict::Accepted || verdict == RecordVerdict::Damaged)) {
+    AppendChunkFault(record, line);
     return true;
   }
-  // The size field is signed; what a negative one would mean is its bits.
-  if (record.decoded != static_cast<uint32_t>(record.header.size)) {
-    AppendChars(line, "size mismatch: stored ");
-    AppendSigned(line, record.header.size);
-    AppendChars(line, ", decoded ");
-    AppendUnsigned(line, record.decoded);
-    return true;
-  }
-  return false;
+  if (verdict == RecordVerdict::Accepted) return false;
+  AppendChars(line, VerdictMessage(verdict));
+  AppendChars(line, " (");
+  AppendVerdictDetail(record, line);
+  AppendChar(line, ')');
+  return true;
 }
 
 void FormatCheckLine(const PayloadWalk& walk, WalkFault fault, const WalkedRecord& record,
                      LineBuffer& line) {
   const size_t start = line.length;
   AppendEscapedName(line, record.name);
-  PadToColumn(line, start + NameColumnWidth);
+  PadToCharacters(line, start, NameColumnWidth);
   AppendChar(line, ' ');
-  if (fault != WalkFault::None) return DescribeWalkFault(walk, fault, line);
+  if (fault != WalkFault::None && fault != WalkFault::CutChunks)
+    return DescribeWalkFault(walk, fault, line);
   if (!DescribeRecordFault(record, line)) AppendChars(line, "ok");
 }
 
@@ -420,10 +446,10 @@ void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& lin
       AppendUnsigned(line, walk.position);
       break;
     case WalkFault::CutChunks:
-      AppendChars(line, "the chunks are cut off (no terminator)");
+      AppendChars(line, "a record is cut off before its terminator");
       break;
     case WalkFault::BrokenArea:
-      AppendChars(line, "the extension area is cut off or over ");
+      AppendChars(line, "an extension area is over ");
       AppendUnsigned(line, ExtensionAreaMax);
       AppendChars(line, " bytes");
       break;

@@ -10,6 +10,7 @@
 #include "payload/format.h"
 #include "payload/link_watch.h"
 #include "payload/record_extension.h"
+#include "payload/record_verdict.h"
 #include "payload/seal.h"
 #include "platform/files.h"
 #include "text/line_buffer.h"
@@ -20,10 +21,12 @@ struct PayloadWalk {
   uint8_t* input = nullptr;   // ChunkBufferSize bytes: extension areas, the seal's
   uint8_t* output = nullptr;  // reads, chunks; and output, for walks that decode
   uint32_t payloadOffset = 0;
-  uint64_t position = 0;  // payload bytes walked, the title block included;
-                          // the bytes there are when it is cut off
-  uint16_t ioResult = 0;  // of the read that failed
-  LinkWatch links = {};   // a decoding walk follows the records as the stub does
+  uint64_t position = 0;                        // payload bytes walked, the title block included;
+                                                // the bytes there are when it is cut off
+  uint16_t ioResult = 0;                        // of the read that failed
+  uint8_t sealVersion = 0;                      // the title block's seal, 0 for none
+  int longestDestination = LongestDestination;  // what names must fit behind
+  LinkWatch links = {};  // a judging walk follows the records as the stub does
   // What StartPayloadWalk found wrong with a signature after the payload.
   PayloadDamage tailDamage = {};
 };
@@ -33,21 +36,9 @@ enum class WalkFault : uint8_t {
   None,
   CutTitleBlock,  // the file ends inside the title block
   CutHeader,      // ... inside a record header
-  CutChunks,      // ... before a record's terminating zero length
-  BrokenArea,     // an extension area cut off or over ExtensionAreaMax bytes
+  CutChunks,      // ... after a record's header, before its terminating zero length
+  BrokenArea,     // an extension area over ExtensionAreaMax bytes
   ReadError,      // ioResult says why
-};
-
-// Why the stub would not make a record as it stands, whatever its chunks
-// hold; a decoding walk finds it.
-enum class RecordRefusal : uint8_t {
-  None,
-  UnknownBits,      // extension bits this reader does not know
-  BrokenArea,       // an extension area whose fields do not fit
-  BelowLink,        // at or below a link made before (refusalName)
-  OutOfOrder,       // after a link, not in record order
-  LeavingLink,      // a link whose target leaves the tree
-  DataWithoutFile,  // a directory or link with chunks, a size or a CRC
 };
 
 // What is wrong inside one record's chunks; the walk goes on after it.
@@ -67,18 +58,21 @@ struct WalkedRecord {
   uint64_t stored = 0;   // payload bytes of the record, its header included
   uint32_t chunks = 0;   // not counting the terminator
   // Only a walk that decodes fills these.
-  RecordRefusal refusal = RecordRefusal::None;
-  ShortText refusalName;                     // the link a record lies below
+  RecordVerdict verdict = RecordVerdict::Accepted;
+  ShortText lastLink;                        // the link made before, for BelowLink
   ChunkFault chunkFault = ChunkFault::None;  // the first one
   uint32_t faultValue = 0;
   uint64_t decoded = 0;  // data bytes after the preambles
   uint32_t crc = 0;      // of those bytes
 };
 
+bool IsDirectoryRecord(const WalkedRecord& record);
+bool IsLinkRecord(const WalkedRecord& record);
+
 // Positions the file at payloadOffset and reads the title block (as stored,
-// scrambled, a seal in its tail when sealed). The file's reads then end
-// where the payload does, before a signature that follows it
-// (EndPayloadBeforeSignature), for this walk and every later reader.
+// scrambled, a seal in its tail when sealed) and notes the seal's version.
+// The file's reads then end where the payload does, before a signature that
+// follows it (EndPayloadBeforeSignature), for this walk and every later reader.
 WalkFault StartPayloadWalk(PayloadWalk& walk, uint32_t payloadOffset,
                            uint8_t (&titleBlock)[TitleBlockSize]);
 struct SealCheck {
@@ -99,10 +93,16 @@ void FormatSealLine(const SealCheck& check, LineBuffer& line);
 // True at the end of the file: no record follows. False after a read error,
 // which the next WalkRecord reports.
 bool PayloadWalkEnded(PayloadWalk& walk);
-// The next record, from its header and extension area to its terminating
-// zero length. With decode, every chunk goes through DecompressChunk and the
-// CRC and the record is held against what the stub refuses; without, the
-// chunks are passed over.
+// The record's header and extension area, its name and link target
+// descrambled; the file is left at its first chunk length. The one reading
+// of a record's head, the extraction's too. CutChunks when the file ends in
+// the extension area (the header's name is then the record's).
+WalkFault ReadRecordHead(PayloadWalk& walk, WalkedRecord* record);
+// The next record, from its head to its terminating zero length. With
+// decode, every chunk goes through DecompressChunk and the CRC, and the
+// record is judged as the extraction judges it (JudgeRecord, then
+// JudgeRecordData for a file); without, the chunks are passed over. A record
+// cut off in its chunks gives CutChunks with the verdict CutOff.
 WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record);
 
 // The longest line formatted here: a name of 255 bytes escaped four times
@@ -126,15 +126,19 @@ void AppendEntryCounts(LineBuffer& line, const EntryCounts& counts);
 //
 // "title: " and the descrambled title.
 void FormatTitleLine(const uint8_t (&titleBlock)[TitleBlockSize], LineBuffer& line);
-// The heading of the listing's columns, then one line per record.
+// The heading of the listing's columns, then one line per record. The
+// columns: kind 4, mode 4, name 40, size 12, stored 12, CRC-32 8, one blank
+// between them, counted in characters (a UTF-8 name keeps its column); a
+// longer name pushes the rest to the right.
 const char* ListingHeadingLine();
 void FormatListingLine(const WalkedRecord& record, LineBuffer& line);
-// What a decoding walk found wrong with the record: what the stub refuses,
-// else the first chunk fault, else a CRC-32 or size that does not match its
-// header. False when nothing.
+// What a decoding walk found wrong with the record: its verdict's message
+// (record_verdict.h), the words the extraction shows, with what it found in
+// brackets; else the first chunk fault, on which the extraction stops. False
+// when nothing.
 bool DescribeRecordFault(const WalkedRecord& record, LineBuffer& line);
 // The record's name, then "ok" or its fault; a walk that ended inside the
-// record (fault CutChunks or ReadError) gives that instead.
+// record with a read error gives that instead.
 void FormatCheckLine(const PayloadWalk& walk, WalkFault fault, const WalkedRecord& record,
                      LineBuffer& line);
 // Why the walk ended early, e.g. "a record header is cut off at payload byte

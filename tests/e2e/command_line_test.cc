@@ -304,7 +304,9 @@ TEST_F(CommandLineTest, TargetNamesADamagedFileAndEndsWithTwo) {
   const ProgramResult check = Run({"--check"}, path);
   EXPECT_EQ(2, check.exitCode) << DescribeResult(check);
   EXPECT_NE(std::string::npos, check.out.find("\n\\BAD.BIN ")) << check.out;
-  EXPECT_NE(std::string::npos, check.out.find(" CRC mismatch: stored ")) << check.out;
+  // In the words of the install's line.
+  EXPECT_NE(std::string::npos, check.out.find(" CRC ERROR! BROKEN ARGIVE (CRC-32 stored "))
+      << check.out;
   EXPECT_EQ(std::string::npos, check.out.find("GOOD")) << check.out;
   EXPECT_EQ("handmade: damaged installer: 1 of 2 entries damaged\n", check.err);
 }

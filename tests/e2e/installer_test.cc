@@ -269,8 +269,9 @@ TEST_F(InstallerTest, AFileInTheWayCannotBeMadeADirectory) {
 }
 
 // An installer of another packer has no seal, so only the extraction finds
-// the cut.
-TEST_F(InstallerTest, AnUnsealedPayloadCutInsideARecordStopsWithRunTimeError100) {
+// the cut: the record it cuts is named and not made, and the run ends with
+// errors.
+TEST_F(InstallerTest, AnUnsealedPayloadCutInsideARecordEndsWithThatRecordSkipped) {
   std::string bytes = ReadWholeFile(installer);
   Unseal(bytes, StubSize());
   ASSERT_TRUE(WriteWholeFile(installer, bytes.substr(0, bytes.size() - 1000)));
@@ -278,15 +279,12 @@ TEST_F(InstallerTest, AnUnsealedPayloadCutInsideARecordStopsWithRunTimeError100)
   ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0755));
   Start();
   TypeDestination(DosPath(temp.path) + "\\dest");
-  int code = -1;
-  ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
-  EXPECT_EQ(100, code);
-  EXPECT_NE(std::string::npos, p.transcript.find("Runtime error 100 at 0000:0000.\r\n"))
+  ASSERT_TRUE(WaitForText(p, " Done with errors!  Press a key to continue", RunTimeoutMs))
       << DumpScreen(p);
-  // The status lines stay on the screen above the message; its line end on
-  // the terminal's last row moved the picture up by one.
-  EXPECT_NE(std::string::npos, TextAt(p, 15, 10, 29).find("README.TXT")) << DumpScreen(p);
-  EXPECT_TRUE(p.screen.cursorVisible);
+  EXPECT_TRUE(ScreenContains(p, "BROKEN RECORD! SK")) << DumpScreen(p);
+  EXPECT_NE(std::string::npos, TextAt(p, 15, 11, 29).find("README.TXT")) << DumpScreen(p);
+  SendKeys(p, " ");
+  ExpectClosingScreen("Install incomplete: 1 damaged or skipped", 2);
 }
 
 TEST_F(InstallerTest, APipedInputThatEndsEarlyAborts) {

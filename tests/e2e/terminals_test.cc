@@ -235,11 +235,12 @@ TEST_F(TerminalsTest, ThePromptComesBelowTheClosingLines) {
 // A stop during the extraction: the picture fills every row, so its message
 // goes below it and the prompt below that, on 25 rows as on 26.
 TEST_F(TerminalsTest, TheStopMessageStaysReadableWithThePromptBelow) {
-  // Unsealed, as another packer would write it, so the cut is found only by
-  // the extraction.
+  // Unsealed, as another packer would write it, so the chunk over the
+  // buffer's limit at its end is found only by the extraction, which stops.
   std::string bytes = ReadWholeFile(installer);
   Unseal(bytes, ReadWholeFile(ZERITH_STUB_PATH).size());
-  ASSERT_TRUE(WriteWholeFile(installer, bytes.substr(0, bytes.size() - 1000)));
+  bytes += HeaderOf("\\ZZ.BIN", 0, 0) + Le16(16385) + std::string(16385, 'x') + EndMark;
+  ASSERT_TRUE(WriteWholeFile(installer, bytes));
   ASSERT_EQ(0, chmod(installer.c_str(), 0755));
   for (int rows : {25, 26}) {
     SCOPED_TRACE(rows);
@@ -249,10 +250,10 @@ TEST_F(TerminalsTest, TheStopMessageStaysReadableWithThePromptBelow) {
     SendKeys(p, KeyEnter);
     EXPECT_EQ(0, WaitForEnd());
     int column = 0, messageRow = 0;
-    ASSERT_TRUE(FindOnScreen(p.screen, "Runtime error 100 at 0000:0000.", &column, &messageRow))
+    ASSERT_TRUE(FindOnScreen(p.screen, "Runtime error 013 at 0000:0000.", &column, &messageRow))
         << DumpScreen(p);
     EXPECT_EQ(1, column);
-    EXPECT_EQ("PROMPT 100", TextAt(p, 1, messageRow + 1, 10)) << DumpScreen(p);
+    EXPECT_EQ("PROMPT 13", TextAt(p, 1, messageRow + 1, 9)) << DumpScreen(p);
     EXPECT_EQ(rows - 1, messageRow);
     // The first status line is still there, moved up by the two lines below
     // the picture as far as the terminal has no room for them.

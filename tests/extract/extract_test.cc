@@ -223,11 +223,13 @@ TEST_F(ExtractTest, StatusLineShowsTailAndSizeUnderTheBar) {
 
   EXPECT_EQ(" " + TailOf("\\NUMBERS.DAT") + "123456789", Chars(11, 14, 52));
   EXPECT_TRUE(AllAttributes(11, 14, 52, 7));
-  // The tenth digit, at column 53, lies under the bar.
-  EXPECT_TRUE(ShowsFullBar(11));
-  EXPECT_EQ(" " + TailOf("\\SEVEN") + "7" + std::string(8, ' '), Chars(12, 14, 52));
+  // The tenth digit, at column 53, lies under the bar; 71 bytes do not fill
+  // that size, which is damage.
+  EXPECT_EQ("CRC ERROR! BROKEN", Chars(11, 63, 79));
   EXPECT_TRUE(ShowsFullBar(12));
-  EXPECT_EQ(3, CursorRow());
+  EXPECT_EQ(" " + TailOf("\\SEVEN") + "7" + std::string(8, ' '), Chars(13, 14, 52));
+  EXPECT_TRUE(ShowsFullBar(13));
+  EXPECT_EQ(4, CursorRow());
   EXPECT_EQ(7, CurrentAttribute);
 }
 
@@ -324,9 +326,6 @@ TEST_F(ExtractTest, AFileThatCannotBeCreatedStops) {
     int code;
   } const cases[] = {
       {"no leading backslash, directory missing", "SUB\\F.TXT", IoPathNotFound},
-      {"a NUL inside the name", std::string("\\A\0B", 4), IoPathNotFound},
-      {"the destination itself", "\\", IoAccessDenied},
-      {"an empty name", "", IoAccessDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -342,15 +341,19 @@ TEST_F(ExtractTest, AFileThatCannotBeCreatedStops) {
 TEST_F(ExtractTest, SizeZeroWithDataShowsAFullBarOnly) {
   const std::string data = DataOf(5000, 6);
   EXPECT_EQ(-1, Extract(HeaderOf("\\Z", CrcOf(data), 0) + DataChunk(data) + EndMark));
+  // Kept as written, but data its size does not account for are damage.
   EXPECT_EQ(data, Extracted("Z"));
-  EXPECT_TRUE(ShowsFullBar(11));
-  EXPECT_EQ(std::string(80, ' '), Chars(12, 1, 80));
+  EXPECT_EQ(1u, faults);
+  EXPECT_EQ("CRC ERROR! BROKEN", Chars(11, 63, 79));
+  EXPECT_TRUE(ShowsFullBar(12));
+  EXPECT_EQ(std::string(80, ' '), Chars(13, 1, 80));
 }
 
 TEST_F(ExtractTest, DataBeyondTheSizeRunsTheBarOnAsDrawn) {
   // 2 bytes of a size of 1 are 200 percent: 40 cells, 12 of them on row 12.
   EXPECT_EQ(-1, Extract(HeaderOf("\\OVER", CrcOf("ab"), 1) + DataChunk("ab") + EndMark));
   EXPECT_EQ("ab", Extracted("OVER"));
+  EXPECT_EQ(1u, faults);  // more data than the size says
   EXPECT_TRUE(AllAttributes(12, 1, 12, 112));
   EXPECT_EQ(7, AttributeAt(13, 12));
 }
@@ -421,7 +424,9 @@ TEST_F(ExtractTest, TreePackedByThePackerExtractsIdentically) {
 
 // ---- Faults ------------------------------------------------------------------
 
-TEST_F(ExtractTest, PayloadEndingInsideARecordStopsWith100) {
+// A record cut off after its header is named and not made, and ends the
+// extraction; one cut inside its header has no name to show and stops.
+TEST_F(ExtractTest, PayloadEndingInsideARecordEndsTheExtraction) {
   const std::string first = RecordOf("\\ONE", DataOf(1000, 7));
   const std::string secondHeader = HeaderOf("\\TWO", 0, 20000);
   const std::string chunkA = DataChunk(DataOf(10000, 8));
@@ -431,25 +436,45 @@ TEST_F(ExtractTest, PayloadEndingInsideARecordStopsWith100) {
   struct Case {
     const char* what;
     size_t length;
+    bool inHeader;
   } const cases[] = {
-      {"inside the first header", 30},
-      {"after the first header", RecordHeaderSize},
-      {"inside the first chunk length", RecordHeaderSize + 1},
-      {"inside the first chunk", RecordHeaderSize + 2 + 500},
-      {"before the first end mark", first.size() - 2},
-      {"inside the first end mark", first.size() - 1},
-      {"one byte into the second record", two + 1},
-      {"inside the second header", two + RecordHeaderSize - 1},
-      {"after a chunk", two + RecordHeaderSize + chunkA.size()},
-      {"inside the second chunk", two + RecordHeaderSize + chunkA.size() + chunkB.size() - 1},
-      {"inside the last end mark", payload.size() - 1},
+      {"inside the first header", 30, true},
+      {"after the first header", RecordHeaderSize, false},
+      {"inside the first chunk length", RecordHeaderSize + 1, false},
+      {"inside the first chunk", RecordHeaderSize + 2 + 500, false},
+      {"before the first end mark", first.size() - 2, false},
+      {"inside the first end mark", first.size() - 1, false},
+      {"one byte into the second record", two + 1, true},
+      {"inside the second header", two + RecordHeaderSize - 1, true},
+      {"after a chunk", two + RecordHeaderSize + chunkA.size(), false},
+      {"inside the second chunk", two + RecordHeaderSize + chunkA.size() + chunkB.size() - 1,
+       false},
+      {"inside the last end mark", payload.size() - 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(IoDiskReadError, Extract(payload.substr(0, c.length)));
-    EXPECT_EQ(0u, stopMessage.find(StopMessagePrefix(IoDiskReadError))) << stopMessage;
+    ClearScreen();
+    const bool inFirst = c.length < two;
+    if (c.inHeader) {
+      EXPECT_EQ(IoDiskReadError, Extract(payload.substr(0, c.length)));
+      EXPECT_EQ(0u, stopMessage.find(StopMessagePrefix(IoDiskReadError))) << stopMessage;
+    } else {
+      EXPECT_EQ(-1, Extract(payload.substr(0, c.length)));
+      EXPECT_EQ(1u, faults);
+      const int row = inFirst ? 11 : 12;
+      EXPECT_EQ("BROKEN RECORD! SK", Chars(row, 63, 79));
+      EXPECT_EQ("IPPED", Chars(row + 1, 14, 18));
+      // Nothing of the cut record is left, not even its staged file.
+      const std::vector<std::string> left =
+          inFirst ? std::vector<std::string>{"dest/", "payload.bin"}
+                  : std::vector<std::string>{"dest/", "dest/ONE", "payload.bin"};
+      EXPECT_EQ(left, ListTree(temp.path));
+    }
+    std::filesystem::remove_all(PathOf("dest"));
+    ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0777));
   }
   EXPECT_EQ(-1, Extract(payload.substr(0, two)));
+  EXPECT_EQ(0u, faults);
   EXPECT_EQ(-1, Extract(payload));
 }
 
@@ -498,28 +523,22 @@ TEST_F(ExtractTest, ChunksBreakingTheBufferLimitsStop) {
   }
 }
 
-TEST(IsUnsafeName, FindsParentComponentsOnly) {
-  const char* const unsafe[] = {"..",      "\\..",     "..\\X", "\\A\\..\\B",
-                                "\\A\\..", "\\A/../X", "/../X", "\\A\\B\\..\\..\\..\\X"};
-  const char* const safe[] = {"",          ".",        "...",    "\\...\\X",
-                              "\\..X",     "\\X..",    "\\.\\X", "\\A.\\B",
-                              "\\A\\B..C", "\\.. \\X", "\\A\\B", "\\A\\B\\F.EXT"};
-  for (const char* name : unsafe) {
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(IsUnsafeName(TextOf(name)));
-  }
-  for (const char* name : safe) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(IsUnsafeName(TextOf(name)));
-  }
-}
-
 TEST_F(ExtractTest, UnsafeNamesAreSkippedAndTheExtractionGoesOn) {
-  const char* const names[] = {"\\..\\EVIL.TXT",       "..",
-                               "..\\EVIL.TXT",         "\\SUB\\..\\..\\EVIL.TXT",
-                               "\\SUB/../../EVIL.TXT", "\\SUB\\.."};
+  // A NUL would cut the host's path short; a file named by no last
+  // component would be the destination or a directory.
+  const std::string names[] = {"\\..\\EVIL.TXT",
+                               "..",
+                               "..\\EVIL.TXT",
+                               "\\SUB\\..\\..\\EVIL.TXT",
+                               "\\SUB/../../EVIL.TXT",
+                               "\\SUB\\..",
+                               std::string("\\A\0B", 4),
+                               "\\",
+                               "",
+                               "\\SUB\\",
+                               "\\SUB\\."};
   const std::string evil = DataOf(20000, 12);
-  for (const char* name : names) {
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     ClearScreen();
     std::string payload = RecordOf(name, evil) + RecordOf("\\OK.TXT", "fine");
@@ -741,50 +760,6 @@ TEST_F(ExtractTest, WhatStandsWhereADirectoryGoes) {
 
 // ---- Extended records ----------------------------------------------------------
 
-std::string TextField(const std::string& text) {
-  const ShortText scrambled = ScrambleText(
-      TextOfBytes(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())));
-  return std::string(1, static_cast<char>(scrambled.length)) +
-         std::string(reinterpret_cast<const char*>(scrambled.chars), scrambled.length);
-}
-
-std::string ModeField(uint16_t mode) {
-  return Le16(mode);
-}
-
-// A header whose `reserved` holds bits, then the extension area's length and
-// fields as given.
-std::string ExtendedHeaderOf(const std::string& name, uint32_t bits, const std::string& fields,
-                             uint32_t crc = 0, int32_t size = 0) {
-  std::string header = HeaderOf(name, crc, size);
-  uint8_t reserved[4];
-  WriteLe32(reserved, bits);
-  header.replace(57, 4, reinterpret_cast<const char*>(reserved), 4);
-  return header + Le16(static_cast<uint16_t>(fields.size())) + fields;
-}
-
-std::string FileRecordOf(const std::string& name, uint16_t mode, const std::string& data) {
-  std::string record = ExtendedHeaderOf(name, ModeBit, ModeField(mode), CrcOf(data),
-                                        static_cast<int32_t>(data.size()));
-  if (!data.empty()) record += DataChunk(data);
-  return record + EndMark;
-}
-
-std::string DirectoryRecordOf(const std::string& name, uint16_t mode) {
-  return ExtendedHeaderOf(name, ModeBit | DirectoryBit, ModeField(mode)) + EndMark;
-}
-
-std::string LinkRecordOf(const std::string& name, const std::string& target) {
-  return ExtendedHeaderOf(name, LinkBit, TextField(target)) + EndMark;
-}
-
-// A name in the long-name field, the header's own left empty.
-std::string LongFileRecordOf(const std::string& name, const std::string& data) {
-  return ExtendedHeaderOf("", LongNameBit, TextField(name), CrcOf(data),
-                          static_cast<int32_t>(data.size())) +
-         DataChunk(data) + EndMark;
-}
-
 // The record message that wrapped from the status line on `row` onto the next.
 std::string RecordMessageAt(int row) {
   std::string message = Chars(row, 63, 79) + Chars(row + 1, 14, 30);
@@ -927,9 +902,12 @@ TEST_F(ExtractTest, LongNamesFitBehindTheDestinationOrAreSkipped) {
       name += "\\" + std::string(std::min<size_t>(100, length - name.size() - 1), 'n');
     return name;
   };
-  const std::string fits = NameOfLength(ShortTextMax - Destination().size() + 1);
+  // Names are judged against the longest destination the field takes, as
+  // --check judges them, or against a longer one given.
+  const size_t destination = std::max<size_t>(Destination().size(), LongestDestination);
+  const std::string fits = NameOfLength(ShortTextMax - destination + 1);
   const std::string over = NameOfLength(fits.size() + 1);
-  ASSERT_EQ(size_t{ShortTextMax}, TargetOf(fits).size());
+  ASSERT_LE(TargetOf(fits).size(), size_t{ShortTextMax});
   EXPECT_EQ(-1, Extract(LongFileRecordOf(fits, "fits") + LongFileRecordOf(over, "never") +
                         LongFileRecordOf("\\SHORT", "a short name in the long field")));
   std::string fitsPath = fits.substr(1);
@@ -963,7 +941,6 @@ TEST_F(ExtractTest, LinksLeavingTheDestinationAreSkipped) {
       {"\\A\\L", "B\\..\\..\\.."},
       {"\\A\\L", "B\\..\\C"},
       {"\\L", std::string("OK\0..", 5)},
-      {"\\", "X"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " -> " + c.target);
@@ -1035,7 +1012,7 @@ TEST_F(ExtractTest, LinksReplaceWhatStandsAtTheirName) {
 }
 
 // Records this stub cannot read are skipped, their data dropped, and the
-// extraction goes on; an area beyond its limit or cut off stops the run.
+// extraction goes on; an area beyond its limit stops the run.
 TEST_F(ExtractTest, UnknownAndBrokenExtendedRecordsAreSkipped) {
   const std::string data = DataOf(5000, 21);
   const struct {
@@ -1067,8 +1044,14 @@ TEST_F(ExtractTest, UnknownAndBrokenExtendedRecordsAreSkipped) {
   }
   const std::string header = HeaderOf("\\F", 0, 0).replace(57, 1, "\x01");
   EXPECT_EQ(BrokenChunkError, Extract(header + Le16(16385) + std::string(16385, 'x') + EndMark));
-  EXPECT_EQ(IoDiskReadError, Extract(header + Le16(2) + "\x01"));
-  EXPECT_EQ(IoDiskReadError, Extract(header + "\x02"));
+  // Cut off in its area: named, not made, the end of the extraction.
+  for (const std::string& cut : {header + Le16(2) + "\x01", header + "\x02"}) {
+    ClearScreen();
+    EXPECT_EQ(-1, Extract(cut));
+    EXPECT_EQ(1u, faults);
+    EXPECT_EQ("BROKEN RECORD! SKIPPED", RecordMessageAt(11));
+    EXPECT_TRUE(ListTree(PathOf("dest")).empty());
+  }
 }
 
 }  // namespace

@@ -148,7 +148,8 @@ TEST_F(PackCli, ListShowsKindsAndPermissionsInRecordOrder) {
 
   const ProgramResult verify = Tool("--verify", PathOf("x.run"));
   EXPECT_EQ(0, verify.exitCode) << DescribeResult(verify);
-  EXPECT_NE(std::string::npos, verify.out.find("5 records ok")) << verify.out;
+  // In the stub's --check words.
+  EXPECT_NE(std::string::npos, verify.out.find("\n4 files, 1 directory ok\n")) << verify.out;
   // The seal covers everything after the title block.
   const size_t payload =
       ReadWholeFile(PathOf("x.run")).size() - ReadWholeFile(ZERITH_STUB_PATH).size() - 80;
@@ -188,12 +189,17 @@ TEST_F(PackCli, VerifyFindsADamagedChunkAndListFindsACutPayload) {
   EXPECT_EQ(0, Tool("--list", PathOf("damaged.run")).exitCode);
 
   ASSERT_TRUE(WriteWholeFile(PathOf("cut.run"), installer.substr(0, installer.size() - 5)));
-  for (const char* option : {"--list", "--verify"}) {
-    SCOPED_TRACE(option);
-    const ProgramResult cut = Tool(option, PathOf("cut.run"));
-    EXPECT_NE(0, cut.exitCode);
-    EXPECT_NE(std::string::npos, cut.err.find("malformed payload")) << cut.err;
-  }
+  const ProgramResult cutList = Tool("--list", PathOf("cut.run"));
+  EXPECT_NE(0, cutList.exitCode);
+  EXPECT_NE(std::string::npos, cutList.err.find("malformed payload")) << cutList.err;
+  // --verify names the cut record as the stub does, after the damaged one.
+  const ProgramResult cutVerify = Tool("--verify", PathOf("cut.run"));
+  EXPECT_NE(0, cutVerify.exitCode);
+  EXPECT_NE(std::string::npos,
+            cutVerify.out.find(" BROKEN RECORD! SKIPPED (the payload ends inside it)\n"))
+      << cutVerify.out;
+  EXPECT_NE(std::string::npos, cutVerify.err.find("\\BIN\\TOOL.EXE: CRC ERROR! BROKEN ARGIVE ("))
+      << cutVerify.err;
 }
 
 TEST_F(PackCli, RefusesBrokenLimitsAndBadStubsBeforeWriting) {
@@ -331,7 +337,7 @@ TEST_F(PackCli, ListAndVerifyShowControlBytesEscaped) {
     EXPECT_NE(std::string::npos, out.find(start + "\\\\x9b6n ")) << out;
     for (const char raw : {'\x1b', '\x07', '\x9b'}) EXPECT_EQ(std::string::npos, out.find(raw));
   }
-  EXPECT_NE(std::string::npos, verify.out.find("3 records ok")) << verify.out;
+  EXPECT_NE(std::string::npos, verify.out.find("\n3 files ok\n")) << verify.out;
 }
 
 TEST_F(PackCli, DefaultNamesComeFromTheDirectoryAndAnOutputInsideItIsLeftOut) {

@@ -111,6 +111,22 @@ TEST_F(PayloadWalkTest, ListsRecordsAsZerithPackAlwaysHas) {
             std::string(ListingHeadingLine()));
 }
 
+// The columns are counted in characters: a UTF-8 name keeps its column,
+// and an escaped byte counts as the four characters it shows.
+TEST_F(PayloadWalkTest, PadsNamesInCharacters) {
+  const Walked w = Walk(TitleBlockOf("T") + RecordOf("\\CAF\xc3\xa9.TXT", "") +
+                            RecordOf("\\TAB\tX", "") + RecordOf("\\PLAIN", ""),
+                        true);
+  ASSERT_EQ(3u, w.listing.size());
+  EXPECT_EQ(
+      "file    - \\CAF\xc3\xa9.TXT" + std::string(32, ' ') + "           0           63 00000000",
+      w.listing[0]);
+  EXPECT_EQ("file    - \\TAB\\x09X" + std::string(32, ' ') + "           0           63 00000000",
+            w.listing[1]);
+  EXPECT_EQ("\\CAF\xc3\xa9.TXT" + std::string(31, ' ') + " ok", w.checks[0]);
+  EXPECT_EQ("\\PLAIN" + std::string(34, ' ') + " ok", w.checks[2]);
+}
+
 TEST_F(PayloadWalkTest, NamesWhatIsWrongInARecordAndGoesOn) {
   const std::string data = DataOf(3000, 5);
   const std::string good = RecordOf("\\NEXT.TXT", "next");
@@ -120,11 +136,11 @@ TEST_F(PayloadWalkTest, NamesWhatIsWrongInARecordAndGoesOn) {
     std::string check;
   } cases[] = {
       {"a CRC that does not match", HeaderOf("\\A", 0x12345678, 3000) + DataChunk(data) + EndMark,
-       "CRC mismatch: stored 12345678, decoded "},
+       "CRC ERROR! BROKEN ARGIVE (CRC-32 stored 12345678, decoded "},
       {"a size that does not match", HeaderOf("\\A", CrcOf(data), 2999) + DataChunk(data) + EndMark,
-       "size mismatch: stored 2999, decoded 3000"},
+       "CRC ERROR! BROKEN ARGIVE (size stored 2999, decoded 3000)"},
       {"a negative size", HeaderOf("\\A", CrcOf(data), -5) + DataChunk(data) + EndMark,
-       "size mismatch: stored -5, decoded 3000"},
+       "BROKEN RECORD! SKIPPED (a size of -5)"},
       {"a chunk longer than the buffer",
        HeaderOf("\\A", 0, 0) + Le16(20000) + std::string(20000, 'x') + EndMark,
        "a chunk length of 20000 is over 16384"},
@@ -163,9 +179,9 @@ TEST_F(PayloadWalkTest, EndsWhereThePayloadIsCutOff) {
        "a record header is cut off at payload byte " +
            std::to_string(TitleBlockSize + first.size())},
       {"inside a chunk", whole.substr(0, whole.size() - 10), WalkFault::CutChunks, 2,
-       "the chunks are cut off (no terminator)"},
+       "a record is cut off before its terminator"},
       {"before the terminator", whole.substr(0, whole.size() - 1), WalkFault::CutChunks, 2,
-       "the chunks are cut off (no terminator)"},
+       "a record is cut off before its terminator"},
   };
   for (const bool decode : {false, true}) {
     for (const auto& c : cases) {
@@ -175,7 +191,11 @@ TEST_F(PayloadWalkTest, EndsWhereThePayloadIsCutOff) {
       EXPECT_EQ(c.records, w.records.size());
       EXPECT_EQ(c.text, w.endText);
       if (c.fault == WalkFault::CutChunks) {
-        EXPECT_EQ("\\SECOND.TXT                              " + c.text, w.checks.back());
+        // The record is named as the extraction names it.
+        EXPECT_EQ(
+            "\\SECOND.TXT                              BROKEN RECORD! SKIPPED (the payload "
+            "ends inside it)",
+            w.checks.back());
       }
     }
   }

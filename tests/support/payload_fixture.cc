@@ -4,6 +4,7 @@
 
 #include "payload/crc32.h"
 #include "payload/format.h"
+#include "payload/record_extension.h"
 #include "payload/seal.h"
 
 std::string Le16(uint16_t v) {
@@ -108,4 +109,48 @@ void Reseal(std::string& installer, size_t stubSize) {
 
 void Unseal(std::string& installer, size_t stubSize) {
   installer.replace(stubSize + SealOffset, SealSize, std::string(SealSize, '\0'));
+}
+
+std::string TextField(const std::string& text) {
+  const ShortText scrambled = ScrambleText(
+      TextOfBytes(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())));
+  return std::string(1, static_cast<char>(scrambled.length)) +
+         std::string(reinterpret_cast<const char*>(scrambled.chars), scrambled.length);
+}
+
+std::string ModeField(uint16_t mode) {
+  return Le16(mode);
+}
+
+// A header whose `reserved` holds bits, then the extension area's length and
+// fields as given.
+std::string ExtendedHeaderOf(const std::string& name, uint32_t bits, const std::string& fields,
+                             uint32_t crc, int32_t size) {
+  std::string header = HeaderOf(name, crc, size);
+  uint8_t reserved[4];
+  WriteLe32(reserved, bits);
+  header.replace(57, 4, reinterpret_cast<const char*>(reserved), 4);
+  return header + Le16(static_cast<uint16_t>(fields.size())) + fields;
+}
+
+std::string FileRecordOf(const std::string& name, uint16_t mode, const std::string& data) {
+  std::string record = ExtendedHeaderOf(name, ModeBit, ModeField(mode), CrcOf(data),
+                                        static_cast<int32_t>(data.size()));
+  if (!data.empty()) record += DataChunk(data);
+  return record + EndMark;
+}
+
+std::string DirectoryRecordOf(const std::string& name, uint16_t mode) {
+  return ExtendedHeaderOf(name, ModeBit | DirectoryBit, ModeField(mode)) + EndMark;
+}
+
+std::string LinkRecordOf(const std::string& name, const std::string& target) {
+  return ExtendedHeaderOf(name, LinkBit, TextField(target)) + EndMark;
+}
+
+// A name in the long-name field, the header's own left empty.
+std::string LongFileRecordOf(const std::string& name, const std::string& data) {
+  return ExtendedHeaderOf("", LongNameBit, TextField(name), CrcOf(data),
+                          static_cast<int32_t>(data.size())) +
+         DataChunk(data) + EndMark;
 }

@@ -34,6 +34,19 @@ std::string RunRecordOf(const std::string& name, char value, int chunks);
 // chunkData bytes, the end mark.
 std::string RecordOf(const std::string& name, const std::string& data, size_t chunkData = 8000);
 
+// Extended records (payload/record_extension.h): a text field (length byte,
+// scrambled bytes), a mode field, a header whose `reserved` holds bits
+// followed by the area's length and fields, and whole records of each kind.
+std::string TextField(const std::string& text);
+std::string ModeField(uint16_t mode);
+std::string ExtendedHeaderOf(const std::string& name, uint32_t bits, const std::string& fields,
+                             uint32_t crc = 0, int32_t size = 0);
+std::string FileRecordOf(const std::string& name, uint16_t mode, const std::string& data);
+std::string DirectoryRecordOf(const std::string& name, uint16_t mode);
+std::string LinkRecordOf(const std::string& name, const std::string& target);
+// A name in the long-name field, the header's own left empty.
+std::string LongFileRecordOf(const std::string& name, const std::string& data);
+
 // The seal of an installer (stub of stubSize bytes, then the payload) made
 // to match its payload as it now is, or taken out (the tail zero, as an
 // installer of another packer has it).

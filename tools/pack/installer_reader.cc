@@ -144,16 +144,19 @@ bool VerifyInstaller(const std::string& path, std::FILE* out, std::string* error
     if (!sealFault.empty()) *error = sealFault;
     return false;
   }
-  int records = 0;
+  EntryCounts entries;
   int bad = 0;
-  while (!PayloadWalkEnded(installer->walk)) {
+  WalkFault fault = WalkFault::None;
+  while (fault == WalkFault::None && !PayloadWalkEnded(installer->walk)) {
     WalkedRecord record;
-    const WalkFault fault = WalkRecord(installer->walk, true, &record);
-    if (fault != WalkFault::None) {
+    fault = WalkRecord(installer->walk, true, &record);
+    // A record cut off after its header is named as the stub names it;
+    // without a whole header there is no record to name.
+    if (fault != WalkFault::None && fault != WalkFault::CutChunks) {
       *error = path + ": malformed payload: " + FaultText(installer->walk, fault);
       return false;
     }
-    ++records;
+    CountEntry(entries, record);
     LineBuffer line = LineInto(text);
     FormatCheckLine(installer->walk, fault, record, line);
     std::fprintf(out, "%s\n", text);
@@ -167,6 +170,9 @@ bool VerifyInstaller(const std::string& path, std::FILE* out, std::string* error
     *error = sealFault;
     return false;
   }
-  std::fprintf(out, "%d records ok\n", records);
+  LineBuffer summary = LineInto(text);
+  AppendEntryCounts(summary, entries);
+  AppendChars(summary, " ok");
+  std::fprintf(out, "%s\n", text);
   return true;
 }
