@@ -9,6 +9,7 @@
 
 #include "platform/charset.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/stop_message.h"
 #include "platform/terminal_frame.h"
 #include "platform/video.h"
@@ -181,7 +182,7 @@ bool TerminalCanShowScreens(int inputFd, int outputFd) {
 }
 
 void ReportScreensCannotShow(int errorFd) {
-  const char* name = program_invocation_short_name;
+  const char* name = ProgramName();
   WriteAll(errorFd, name, strlen(name));
   WriteAll(errorFd, ScreensCannotShowText, sizeof ScreensCannotShowText - 1);
   WriteAll(errorFd, "\n", 1);
