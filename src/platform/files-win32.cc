@@ -356,15 +356,24 @@ void CreateDir(const ShortText& path) {
   if (!CreateDirectoryW(widePath, nullptr)) FailWithLastError();
 }
 
-// The attributes of the name itself: a link or junction there is not
-// followed, and nothing is opened. A file the system keeps open without
-// sharing (a paging file) stands there all the same.
+// The attributes of the name itself: nothing is opened, and a link or
+// junction there is not followed. What they are refused for may still stand
+// in the directory's listing: a file the system holds without sharing (a
+// paging file), a FIFO under wine (ERROR_INVALID_PARAMETER). The name holds
+// no wildcard, so the listing finds only that name.
 bool NameStands(const ShortText& path) {
   wchar_t widePath[WidePathMax];
   if (!MapPath(path, widePath)) return false;
   if (GetFileAttributesW(widePath) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD error = GetLastError();
-  if (error == ERROR_SHARING_VIOLATION) return true;
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(widePath, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      FindClose(search);
+      return true;
+    }
+  }
   Fail(error);
   return false;
 }

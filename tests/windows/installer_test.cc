@@ -568,13 +568,15 @@ TEST_F(WindowsInstallerTest, TargetInstallsIntoAWindowsPathWithoutTheScreens) {
   EXPECT_EQ("x", ReadWholeFile(PathOf("win/plain")));
 }
 
-// Whatever stands under the probe's name is never opened (a FIFO would
-// hold the run), and a file that an installer ended from outside left under
+// Whatever stands under the probe's name (a directory, a dangling link, a
+// FIFO) is never opened or followed (a FIFO would hold the run), and a file that an installer ended from outside left under
 // its temporary name goes. No process has the number 4000000 under wine.
 TEST_F(WindowsInstallerTest, TargetTakesTheProbesNameAndClearsWhatEndedRunsLeft) {
   ASSERT_EQ(0, mkdir(PathOf("win/out").c_str(), 0755));
   ASSERT_EQ(0, mkdir(PathOf("win/out/T%E%S%T").c_str(), 0755));
-  ASSERT_TRUE(WriteWholeFile(PathOf("win/out/SUB/T%E%S%T"), "probe"));
+  ASSERT_EQ(0, mkdir(PathOf("win/out/SUB").c_str(), 0755));
+  ASSERT_EQ(0, symlink("gone", PathOf("win/out/SUB/T%E%S%T").c_str()));
+  ASSERT_EQ(0, mkdir(PathOf("win/out/SUB/DEEP").c_str(), 0755));
   ASSERT_EQ(0, mkfifo(PathOf("win/out/SUB/DEEP/T%E%S%T").c_str(), 0600));
   ASSERT_TRUE(WriteWholeFile(PathOf("win/out/SUB/.zerith-4000000-1"), "left"));
   ASSERT_TRUE(WriteWholeFile(PathOf("win/out/SUB/.zerith-4000000-01"), "not ours"));
