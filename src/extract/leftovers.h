@@ -1,5 +1,6 @@
-// Staged files that installers killed before their commit (SIGKILL, a
-// closed console) left behind, removed from the directories a run writes.
+// Staged files that installers killed before their commit (SIGKILL, or on
+// Windows a process ended from outside) left behind, removed from the
+// directories a run writes.
 #pragma once
 
 #include "text/short_text.h"
