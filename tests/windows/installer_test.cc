@@ -569,8 +569,9 @@ TEST_F(WindowsInstallerTest, TargetInstallsIntoAWindowsPathWithoutTheScreens) {
 }
 
 // Whatever stands under the probe's name (a directory, a dangling link, a
-// FIFO) is never opened or followed (a FIFO would hold the run), and a file that an installer ended from outside left under
-// its temporary name goes. No process has the number 4000000 under wine.
+// FIFO) is never opened or followed (a FIFO would hold the run), and a file
+// that an installer ended from outside left under its temporary name goes.
+// No process has the number 4000000 under wine.
 TEST_F(WindowsInstallerTest, TargetTakesTheProbesNameAndClearsWhatEndedRunsLeft) {
   ASSERT_EQ(0, mkdir(PathOf("win/out").c_str(), 0755));
   ASSERT_EQ(0, mkdir(PathOf("win/out/T%E%S%T").c_str(), 0755));
