@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "extract/leftovers.h"
 #include "extract/line_report.h"
 #include "extract/probe.h"
 #include "extract/run_files.h"
@@ -181,7 +182,9 @@ bool MakeSubDirectories(Extraction& x, ShortText name) {
     prefix = ConcatText(prefix, SubText(name, 1, p));
     const ShortText directory = ConcatText(DestinationPath, prefix);
     if (!Encloses(directory, x.knownDirectory)) {
-      if (MakeDirectory(directory) != 0 && !IsDirectoryNow(directory)) return false;
+      const bool made = MakeDirectory(directory) == 0;
+      if (!made && !IsDirectoryNow(directory)) return false;
+      ClearLeftoversOnEntry(directory, made, x.knownDirectory.length == 0);
       AssignText(x.knownDirectory, directory);
     }
     DeleteText(name, 1, p);

@@ -221,6 +221,20 @@ void LineRecordDone() {
   UpdateProgressLine();
 }
 
+void LineLeftoversRemoved(const ShortText& directory, uint32_t count) {
+  if (report.setup.quiet) return;
+  ClearProgressLine();
+  char text[MessageLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, ShowPath(directory));
+  AppendChars(line, ": removed ");
+  AppendUnsigned(line, count);
+  AppendChars(line, count == 1 ? " temporary file" : " temporary files");
+  AppendChars(line, " left by an installer that was killed");
+  PrintError(text);
+  UpdateProgressLine();
+}
+
 void LineReportStopped(bool interrupted) {
   ClearProgressLine();
   if (report.name == nullptr) return;

@@ -37,6 +37,10 @@ void LineRecordProgress(int64_t written);
 // A record message of ExtractAll (a CRC mismatch, a skipped name).
 void LineRecordFault(const char* message);
 void LineRecordDone();
+// Staged files of killed installers removed from a directory, given as its
+// path below the destination ("SUB\", or empty for the destination itself):
+// one line naming it and their number, unless quiet.
+void LineLeftoversRemoved(const ShortText& directory, uint32_t count);
 // The run stops inside the extraction: the progress line is ended and the
 // record being worked on named.
 void LineReportStopped(bool interrupted);

@@ -5,16 +5,13 @@
 #include "text/text_helpers.h"
 
 int16_t ProbeDirectory(ShortText path) {
-  DosFile probe;
-  OpenExisting(probe, ConcatText(WithTrailingBackslash(path), TextOf(ProbeFileName)), 128);
+  // Looked up, never opened: a FIFO of the probe's name would hold an open
+  // forever, and a directory or a link of that name would make the directory
+  // look like something else. Any name standing there proves the directory
+  // as well as its absence does.
+  const bool stands = NameStands(ConcatText(WithTrailingBackslash(path), TextOf(ProbeFileName)));
   const int16_t code = static_cast<int16_t>(TakeIoResult());
-  // A probe file that does open is never read; closing it keeps the
-  // descriptor from outliving the answer.
-  if (probe.handle >= 0) {
-    CloseFile(probe);
-    TakeIoResult();
-  }
-  return code;
+  return stands ? static_cast<int16_t>(IoFileNotFound) : code;
 }
 
 uint8_t MakeDirectory(ShortText path) {

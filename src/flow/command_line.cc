@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "payload/escape.h"
 #include "text/line_buffer.h"
 
 namespace {
@@ -26,11 +27,15 @@ struct GivenName {
   size_t length;
 };
 
+// The argument as given goes out escaped, as every name does: it may hold
+// bytes that drive the terminal. What does not fit the line is cut.
 bool Fail(char (&error)[CommandErrorMax], const char* before, const char* given, size_t length,
           const char* after) {
   LineBuffer line = LineInto(error);
   AppendChars(line, before);
-  AppendBytes(line, given, length);
+  char escaped[EscapedPerByte * CommandErrorMax + 1];
+  const size_t shown = length < CommandErrorMax ? length : CommandErrorMax;
+  AppendBytes(line, escaped, EscapeName(reinterpret_cast<const uint8_t*>(given), shown, escaped));
   AppendChars(line, after);
   return false;
 }

@@ -1,10 +1,14 @@
 #include "flow/commands.h"
 
+#include <cstring>
+
 #include "flow/command_line.h"
 #include "flow/installer.h"
 #include "flow/listing.h"
 #include "flow/target_install.h"
+#include "payload/escape.h"
 #include "platform/dos_path.h"
+#include "platform/host_directory.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "text/line_buffer.h"
@@ -90,10 +94,29 @@ constexpr const char* HelpAfterTargetPath =
   Halt(ExitFailed);
 }
 
+// The name the installer was started by is shown in messages, escaped as
+// every name is: a file name can hold bytes that drive a terminal. Its last
+// component is taken before the escaping, whose backslashes a Windows path
+// would otherwise split at.
+void NameProgram(const char* argv0) {
+  constexpr size_t ShownMax = 1024;  // bytes of argv[0] shown; more are cut
+  static char invoked[EscapedPerByte * ShownMax + 1];
+  static char name[EscapedPerByte * ShownMax + 1];
+  if (argv0 == nullptr) return;
+  const char* tail = HostPathTail(argv0);
+  const size_t length = std::strlen(argv0);
+  const size_t tailLength = std::strlen(tail);
+  EscapeName(reinterpret_cast<const uint8_t*>(argv0), length < ShownMax ? length : ShownMax,
+             invoked);
+  EscapeName(reinterpret_cast<const uint8_t*>(tail), tailLength < ShownMax ? tailLength : ShownMax,
+             name);
+  SetProgramName(invoked, name);
+}
+
 }  // namespace
 
 void RunCommandLine(int argc, const char* const* argv) {
-  SetProgramName(argv[0]);
+  NameProgram(argc > 0 ? argv[0] : nullptr);
   CommandLine line;
   char error[CommandErrorMax];
   if (!ParseCommandLine(argc, argv, &line, error)) UsageError(error);

@@ -1,11 +1,15 @@
 // Record-based files on POSIX descriptors, with DOS I/O result codes.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/dos_path.h"
@@ -560,6 +564,79 @@ void CreateDir(const ShortText& path) {
   if (mkdir(hostPath, 0777) != 0) FailWithErrno(hostPath);
 }
 
+bool NameStands(const ShortText& path) {
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return false;
+  struct stat st;
+  if (lstat(hostPath, &st) == 0) return true;
+  FailWithErrno(hostPath);
+  return false;
+}
+
+namespace {
+
+// A record of the kernel's directory listing (getdents64). The C library's
+// readdir would take its buffer from the heap, which the stub does not have.
+struct ListedEntry {
+  uint64_t inode;
+  int64_t next;
+  uint16_t length;  // of the whole record, padded
+  uint8_t type;     // DT_REG, DT_LNK, ... or DT_UNKNOWN
+  char name[1];     // NUL-terminated, in the rest of the record
+};
+
+constexpr size_t ListingBufferSize = 4096;
+
+// A process that may still write its staged file: running, or one this
+// process may not signal (another user's). A number no process can have
+// (0, past INT_MAX) is nobody's staged name on this host.
+bool ProcessRuns(uint32_t process) {
+  if (process == 0 || process > INT_MAX) return true;
+  if (static_cast<pid_t>(process) == getpid()) return true;
+  return kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
+}
+
+bool IsRegularEntry(int directory, const ListedEntry& entry) {
+  if (entry.type != DT_UNKNOWN) return entry.type == DT_REG;
+  struct stat st;
+  return fstatat(directory, entry.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+uint32_t RemoveStaleStagedFiles(const ShortText& path) {
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return 0;
+  // O_DIRECTORY: a FIFO put in the directory's place fails instead of
+  // holding the open.
+  const int directory = OpenHost(hostPath, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (directory < 0) {
+    FailWithErrno(hostPath);
+    return 0;
+  }
+  alignas(ListedEntry) char listing[ListingBufferSize];
+  uint32_t removed = 0;
+  for (;;) {
+    const long n = syscall(SYS_getdents64, directory, listing, sizeof listing);
+    if (n <= 0) {
+      if (n < 0) FailWithErrno(nullptr);
+      break;
+    }
+    for (long at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const ListedEntry*>(listing + at);
+      at += entry->length;
+      uint32_t process = 0;
+      if (!ParseStagedName(entry->name, &process) || ProcessRuns(process) ||
+          !IsRegularEntry(directory, *entry)) {
+        continue;
+      }
+      if (unlinkat(directory, entry->name, 0) == 0) ++removed;
+    }
+  }
+  close(directory);
+  return removed;
+}
+
 // The kernel's link to the running executable: always openable, whatever
 // bytes the real path holds and however long it is.
 ShortText ProgramPath() {
@@ -588,9 +665,19 @@ void SetFileMode(DosFile& file, uint16_t mode) {
 void SetDirectoryMode(const ShortText& path, uint16_t mode) {
   char hostPath[HostPathMax];
   if (!MapPath(path, hostPath)) return;
-  const int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = OpenHost(hostPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (fd < 0) return FailWithErrno(hostPath);
-  if (fchmod(fd, StoredMode(mode)) != 0) FailWithErrno(nullptr);
+  // Another user's directory keeps its mode, also for root, who could
+  // change it: the payload does not decide who may enter it.
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    FailWithErrno(nullptr);
+  } else if (st.st_uid != geteuid()) {
+    lastHostError = EPERM;
+    SetIoResult(IoAccessDenied);
+  } else if (fchmod(fd, StoredMode(mode)) != 0) {
+    FailWithErrno(nullptr);
+  }
   close(fd);
 }
 

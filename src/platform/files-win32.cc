@@ -386,6 +386,94 @@ void CreateDir(const ShortText& path) {
   if (!CreateDirectoryW(widePath, nullptr)) FailWithLastError();
 }
 
+// The attributes of the name itself: nothing is opened, and a link or
+// junction there is not followed. What they are refused for may still stand
+// in the directory's listing: a file the system holds without sharing (a
+// paging file), a FIFO under wine (ERROR_INVALID_PARAMETER). The name holds
+// no wildcard, so the listing finds only that name.
+bool NameStands(const ShortText& path) {
+  wchar_t widePath[WidePathMax];
+  if (!MapPath(path, widePath)) return false;
+  if (GetFileAttributesW(widePath) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(widePath, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      FindClose(search);
+      return true;
+    }
+  }
+  Fail(error);
+  return false;
+}
+
+namespace {
+
+// A process that may still write its staged file: one that runs, or one
+// this process may not look at. A handle others hold keeps an ended
+// process's object, so its exit code tells.
+bool ProcessRuns(DWORD process) {
+  if (process == GetCurrentProcessId()) return true;
+  const HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+  if (handle == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool runs = !GetExitCodeProcess(handle, &code) || code == STILL_ACTIVE;
+  CloseHandle(handle);
+  return runs;
+}
+
+// Only an ASCII name can be a staged one; false for any other.
+bool NarrowName(const wchar_t* wide, char (&narrow)[MAX_PATH]) {
+  int i = 0;
+  for (; wide[i] != L'\0'; ++i) {
+    if (wide[i] >= 128 || i + 1 == MAX_PATH) return false;
+    narrow[i] = static_cast<char>(wide[i]);
+  }
+  narrow[i] = '\0';
+  return true;
+}
+
+}  // namespace
+
+// Files only: a directory or a reparse point (a link, a junction) of a
+// staged name stays.
+uint32_t RemoveStaleStagedFiles(const ShortText& path) {
+  wchar_t pattern[WidePathMax];
+  if (!MapPath(path, pattern)) return 0;
+  int length = static_cast<int>(wcsnlen(pattern, WidePathMax));
+  const bool separated = length == 0 || pattern[length - 1] == L'\\' || pattern[length - 1] == L':';
+  if (length + 2 + static_cast<int>(sizeof StagedNamePrefix) >= WidePathMax) return 0;
+  if (!separated) pattern[length++] = L'\\';
+  const int nameStart = length;
+  for (const char* p = StagedNamePrefix; *p != '\0'; ++p) pattern[length++] = *p;
+  pattern[length++] = L'*';
+  pattern[length] = L'\0';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) Fail(error);
+    return 0;
+  }
+  uint32_t removed = 0;
+  do {
+    char name[MAX_PATH];
+    uint32_t process = 0;
+    const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((found.dwFileAttributes & notPlain) != 0 || !NarrowName(found.cFileName, name) ||
+        !ParseStagedName(name, &process) || ProcessRuns(process)) {
+      continue;
+    }
+    const int nameLength = static_cast<int>(wcsnlen(found.cFileName, MAX_PATH));
+    if (nameStart + nameLength >= WidePathMax) continue;
+    std::memcpy(pattern + nameStart, found.cFileName, (nameLength + 1) * sizeof(wchar_t));
+    if (DeleteFileW(pattern)) ++removed;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return removed;
+}
+
 // The module's path in UTF-8, which MapDosPath takes back unchanged. A path
 // longer than a ShortText holds is given in its short (8.3) form when the
 // volume has one.

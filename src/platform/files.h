@@ -44,6 +44,12 @@ bool AtEndOfFile(DosFile& file);
 uint64_t FileSize(DosFile& file);
 void CloseFile(DosFile& file);
 void CreateDir(const ShortText& path);
+// Whether anything stands at path, of whatever kind (a file, a directory, a
+// FIFO, a device, a link, dangling or not). The name is looked up, never
+// opened or followed, so nothing standing there can make it wait. Where
+// nothing stands, the code an open of it would give is pending: 2 when its
+// directory is there, 3 when not, or the host's refusal.
+bool NameStands(const ShortText& path);
 
 // An output file that replaces what stands at path whole or not at all.
 // Where nothing stands there it is made at path itself, and removed by
@@ -60,6 +66,15 @@ constexpr char StagedNamePrefix[] = ".zerith-";
 constexpr int StagedSuffixMax =
     sizeof StagedNamePrefix - 1 + DecimalDigitsMax + 1 + DecimalDigitsMax;
 int FormatStagedSuffix(uint32_t process, uint32_t count, char* out);
+// Whether a NUL-terminated file name is exactly one FormatStagedSuffix makes
+// (no leading zeros, nothing before or after); its process in *process.
+bool ParseStagedName(const char* name, uint32_t* process);
+// The staged files that installers killed before their commit left in the
+// directory at path: regular files of a staged name whose process is not
+// running are removed. This process's own and those of running processes
+// stay, and so does anything else of such a name (a link, a directory).
+// One scan of the directory, nothing followed; gives how many were removed.
+uint32_t RemoveStaleStagedFiles(const ShortText& path);
 void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize);
 // Gives the file its final name and closes it.
 void CommitStagedFile(DosFile& file);
@@ -80,8 +95,10 @@ bool RemoveStagedFile(int signalNumber = 0);
 //
 // The mode of an open file (a staged one, before it is committed).
 void SetFileMode(DosFile& file, uint16_t mode);
-// The mode of a directory that is one itself: one reached through a link
-// standing at path is left as it is (code 3), and so is anything else.
+// The mode of a directory that is one itself and belongs to the process's
+// user: one reached through a link standing at path is left as it is
+// (code 3), one of another owner too (code 5, also for root), and so is
+// anything else.
 void SetDirectoryMode(const ShortText& path, uint16_t mode);
 // A symbolic link at path holding target, its backslashes made the host's
 // separators (slashes on Linux). It

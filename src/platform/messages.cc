@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/host_directory.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -11,11 +10,14 @@ constexpr int StandardOutput = 1;
 constexpr int StandardError = 2;
 
 const char* invokedName = "installer";
+const char* programName = "installer";
 
 }  // namespace
 
-void SetProgramName(const char* argv0) {
-  if (argv0 != nullptr && argv0[0] != '\0') invokedName = argv0;
+void SetProgramName(const char* invoked, const char* name) {
+  if (invoked[0] == '\0' || name[0] == '\0') return;
+  invokedName = invoked;
+  programName = name;
 }
 
 const char* InvokedName() {
@@ -23,7 +25,7 @@ const char* InvokedName() {
 }
 
 const char* ProgramName() {
-  return HostPathTail(invokedName);
+  return programName;
 }
 
 bool PrintLine(const char* text) {

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 
-// The name the installer was started by (argv[0]); once, before any message.
-void SetProgramName(const char* argv0);
+// The name the installer was started by (argv[0]) and its last component
+// (HostPathTail), both as they are to be shown (escaped by the caller); once,
+// before any message. Both stay the caller's.
+void SetProgramName(const char* invoked, const char* name);
 // argv[0] as given, for a command to type again.
 const char* InvokedName();
 // Its last component, in front of every error.

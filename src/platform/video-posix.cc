@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/charset.h"
+#include "platform/messages.h"
 #include "platform/presenter.h"
 #include "platform/stop_message.h"
 #include "platform/terminal_frame.h"
@@ -141,7 +142,7 @@ bool TerminalCanShowScreens(int inputFd, int outputFd) {
 }
 
 void ReportScreensCannotShow(int errorFd) {
-  const char* name = program_invocation_short_name;
+  const char* name = ProgramName();
   WriteAll(errorFd, name, strlen(name));
   WriteAll(errorFd, ScreensCannotShowText, sizeof ScreensCannotShowText - 1);
   WriteAll(errorFd, "\n", 1);

@@ -5,6 +5,8 @@
 // refusals of a bad command line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -276,6 +278,70 @@ TEST_F(CommandLineTest, TargetRefusesWhatItCannotMakeAndWritesNothing) {
   }
 }
 
+// The probe's name is an ordinary one: a tree that holds it installs, and
+// whatever stands under it in the target (a FIFO, a directory, a dangling
+// link, a file) is never opened. A run that waited on the FIFO would time
+// out and fail.
+TEST_F(CommandLineTest, TargetTakesAnythingUnderTheProbesName) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("probed/LIB/T%E%S%T/F.TXT"), "f"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("probed/README.TXT"), "r"));
+  const std::string probed = PathOf("probed.run");
+  const ProgramResult packed = RunProgram({ZERITH_PACK_PATH, "-o", probed, PathOf("probed")});
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  const std::vector<std::string> tree = {"LIB/", "LIB/T%E%S%T/", "LIB/T%E%S%T/F.TXT", "README.TXT"};
+
+  const ProgramResult first = Run({"--target", "out", "--quiet"}, probed);
+  EXPECT_EQ(0, first.exitCode) << DescribeResult(first);
+  EXPECT_EQ("", first.err);
+  EXPECT_EQ(tree, ListTree(PathOf("work/out")));
+
+  ASSERT_EQ(0, mkfifo(PathOf("work/out/T%E%S%T").c_str(), 0600));
+  ASSERT_EQ(0, symlink("gone", PathOf("work/out/LIB/T%E%S%T/T%E%S%T").c_str()));
+  ASSERT_TRUE(WriteWholeFile(PathOf("work/out/LIB/T%E%S%T.TXT"), "beside"));
+  const ProgramResult again = Run({"--target", "out", "--quiet"}, probed);
+  EXPECT_FALSE(again.timedOut);
+  EXPECT_EQ(0, again.exitCode) << DescribeResult(again);
+  EXPECT_EQ("", again.err);
+  EXPECT_EQ(
+      (std::vector<std::string>{"LIB/", "LIB/T%E%S%T.TXT", "LIB/T%E%S%T/", "LIB/T%E%S%T/F.TXT",
+                                "LIB/T%E%S%T/T%E%S%T", "README.TXT", "T%E%S%T"}),
+      ListTree(PathOf("work/out")));
+}
+
+// What a SIGKILL left of an earlier run goes, named on a line per directory.
+TEST_F(CommandLineTest, TargetRemovesWhatKilledRunsLeftAndSaysSo) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string stale = ".zerith-" + std::to_string(child) + "-";
+  for (const char* dir : {"work/out/", "work/out/SUB/"}) {
+    ASSERT_TRUE(WriteWholeFile(PathOf(dir) + stale + "1", "left"));
+  }
+  ASSERT_TRUE(WriteWholeFile(PathOf("work/out/SUB/") + stale + "2", "left"));
+  // The name in front of the lines is escaped as every name is.
+  const std::string named = PathOf("se\x1btup");
+  ASSERT_EQ(0, link(installer.c_str(), named.c_str()));
+
+  const ProgramResult result = Run({"--target", "out"}, named);
+  EXPECT_EQ(0, result.exitCode) << DescribeResult(result);
+  EXPECT_NE(npos, result.err.find("se\\x1btup: out/: removed 1 temporary file left by an "
+                                  "installer that was killed\n"))
+      << result.err;
+  EXPECT_NE(npos, result.err.find("se\\x1btup: out/SUB/: removed 2 temporary files left by an "
+                                  "installer that was killed\n"))
+      << result.err;
+  ExpectSampleTreeIn(PathOf("work/out"));
+
+  // Nothing left, nothing said; --quiet says nothing either way.
+  ASSERT_TRUE(WriteWholeFile(PathOf("work/out/SUB/") + stale + "3", "left"));
+  const ProgramResult quiet = Run({"--target", "out", "--quiet"});
+  EXPECT_EQ(0, quiet.exitCode) << DescribeResult(quiet);
+  EXPECT_EQ("", quiet.err);
+  ExpectSampleTreeIn(PathOf("work/out"));
+  const ProgramResult clean = Run({"--target", "out"});
+  EXPECT_EQ(npos, clean.err.find("removed")) << clean.err;
+}
+
 TEST_F(CommandLineTest, TargetNamesADamagedFileAndEndsWithTwo) {
   // A sealed installer whose second record's CRC does not match its data.
   std::string bytes = ReadWholeFile(ZERITH_STUB_PATH);
@@ -404,6 +470,10 @@ TEST_F(CommandLineTest, ABadCommandLineNamesItsFaultAndEndsWithTwo) {
       {{"--target"}, "option '--target' requires an argument"},
       {{"--list", "extra"}, "unexpected argument 'extra'"},
       {{"--list", "--check"}, "--list and --check cannot be used together"},
+      // What the terminal would act on is escaped.
+      {{"--bo\x1b[2Jgus\a"}, "unrecognized option '--bo\\x1b[2Jgus\\x07'"},
+      {{"-\x1b"}, "unrecognized option '-\\x1b'"},
+      {{"--list", "a\nb\x9b"}, "unexpected argument 'a\\x0ab\\x9b'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -415,6 +485,14 @@ TEST_F(CommandLineTest, ABadCommandLineNamesItsFaultAndEndsWithTwo) {
               result.err);
   }
   EXPECT_TRUE(ListTree(PathOf("work")).empty());
+
+  const std::string named = PathOf("se\x1btup\n");
+  ASSERT_EQ(0, link(installer.c_str(), named.c_str()));
+  const ProgramResult result = Run({"--bogus"}, named);
+  EXPECT_EQ(2, result.exitCode) << DescribeResult(result);
+  EXPECT_EQ("se\\x1btup\\x0a: unrecognized option '--bogus'\nTry '" + PathOf("se\\x1btup\\x0a") +
+                " --help' for more information.\n",
+            result.err);
 }
 
 }  // namespace

@@ -242,21 +242,28 @@ TEST_F(InstallerTest, ALeadingBackslashStartsAtTheRootOfTheDrive) {
   ExpectFilesIn("rooted");
 }
 
-TEST_F(InstallerTest, AProbeFileInTheDirectoryIsAnInternalError) {
-  ASSERT_TRUE(WriteWholeFile(PathOf("dest/T%E%S%T"), ""));
+// Anything of the probe's name proves its directory: a file or a FIFO in
+// the typed destination, a directory above its missing part. None is opened
+// (the FIFO would hold the run) or changed.
+TEST_F(InstallerTest, WhatStandsUnderTheProbesNameIsProofOfItsDirectory) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("dest/T%E%S%T"), "mine"));
+  ASSERT_EQ(0, mkdir(PathOf("dest/SUB").c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(PathOf("dest/SUB/T%E%S%T").c_str(), 0600));
   Start();
   TypeDestination(DosPath(temp.path) + "\\dest");
-  ExpectClosingScreen("Internal error at 0001:0", 2);
-  EXPECT_EQ((std::vector<std::string>{"T%E%S%T"}), ListTree(PathOf("dest")));
-}
+  FinishExtraction();
+  ExpectClosingScreen("All Done!", 0);
+  ExpectFilesIn("dest");
+  EXPECT_EQ("mine", ReadWholeFile(PathOf("dest/T%E%S%T")));
 
-TEST_F(InstallerTest, AProbeFileAboveTheMissingPartStopsTheCreation) {
-  ASSERT_TRUE(WriteWholeFile(PathOf("mid/T%E%S%T"), ""));
+  ASSERT_EQ(0, mkdir(PathOf("mid").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(PathOf("mid/T%E%S%T").c_str(), 0755));
   Start();
   TypeDestination(DosPath(temp.path) + "\\mid\\new");
   Answer("y");
-  ExpectClosingScreen("Internal error at 0002:0", 2);
-  EXPECT_EQ((std::vector<std::string>{"T%E%S%T"}), ListTree(PathOf("mid")));
+  FinishExtraction();
+  ExpectClosingScreen("All Done!", 0);
+  ExpectFilesIn("mid/new");
 }
 
 TEST_F(InstallerTest, AFileInTheWayCannotBeMadeADirectory) {

@@ -894,6 +894,66 @@ TEST_F(ExtractTest, DirectoryRecordsMakeAndSetTheirDirectories) {
   EXPECT_EQ(0777u & ~0022u, info.st_mode & 0777);  // the destination itself stays
 }
 
+// As root too, a directory of another user keeps its mode.
+TEST_F(ExtractTest, ADirectoryOfAnotherOwnerKeepsItsMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to another user";
+  ASSERT_EQ(0, mkdir(PathOf("dest/THEIRS").c_str(), 0700));
+  ASSERT_EQ(0, chown(PathOf("dest/THEIRS").c_str(), 4321, 4321));
+  const UmaskScope mask(022);
+  EXPECT_EQ(-1, Extract(FileRecordOf("\\THEIRS\\F.TXT", 0644, "f") +
+                        DirectoryRecordOf("\\THEIRS", 0755) + DirectoryRecordOf("\\MINE", 0711)));
+  EXPECT_EQ(0u, faults);
+  EXPECT_EQ((std::vector<std::string>{"711 d MINE", "700 d THEIRS", "644 f THEIRS/F.TXT"}),
+            ListTreeWithModes(PathOf("dest")));
+}
+
+// The probe's name is an ordinary name, in the payload and in the
+// destination: whatever stands under it, the directory it is in exists, and
+// nothing there is opened (a FIFO would hold the run forever).
+TEST_F(ExtractTest, WhatStandsUnderTheProbesNameIsLeftAlone) {
+  alarm(60);  // a probe that opens the FIFOs hangs: the test fails instead
+  ASSERT_EQ(0, mkfifo(PathOf("dest/T%E%S%T").c_str(), 0600));
+  ASSERT_EQ(0, mkdir(PathOf("dest/OLD").c_str(), 0777));
+  ASSERT_EQ(0, mkfifo(PathOf("dest/OLD/T%E%S%T").c_str(), 0600));
+  ASSERT_EQ(0, mkdir(PathOf("dest/LINKED").c_str(), 0777));
+  ASSERT_EQ(0, symlink("gone", PathOf("dest/LINKED/T%E%S%T").c_str()));
+  EXPECT_EQ(-1,
+            Extract(FileRecordOf("\\LIB\\T%E%S%T\\F.TXT", 0644, "f") +
+                    DirectoryRecordOf("\\LIB\\T%E%S%T", 0755) + DirectoryRecordOf("\\LIB", 0755) +
+                    RecordOf("\\OLD\\X.TXT", "x") + RecordOf("\\LINKED\\Y.TXT", "y") +
+                    DirectoryRecordOf("\\OLD", 0755) + RecordOf("\\TOP.TXT", "top")));
+  alarm(0);
+  EXPECT_EQ(0u, faults);
+  EXPECT_EQ((std::vector<std::string>{"LIB/", "LIB/T%E%S%T/", "LIB/T%E%S%T/F.TXT", "LINKED/",
+                                      "LINKED/T%E%S%T", "LINKED/Y.TXT", "OLD/", "OLD/T%E%S%T",
+                                      "OLD/X.TXT", "T%E%S%T", "TOP.TXT"}),
+            ListTree(PathOf("dest")));
+  EXPECT_EQ("f", Extracted("LIB/T%E%S%T/F.TXT"));
+}
+
+// A process number that no process has now: a child's, once it is reaped.
+uint32_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return static_cast<uint32_t>(pid);
+}
+
+// Staged files of killed installers go from the destination and from every
+// directory the extraction writes into; other directories keep theirs.
+TEST_F(ExtractTest, StagedFilesOfKilledInstallersGoFromTheDirectoriesWritten) {
+  char suffix[StagedSuffixMax];
+  const std::string stale(suffix, FormatStagedSuffix(EndedProcess(), 3, suffix));
+  for (const char* dir : {"dest/", "dest/A/", "dest/A/B/", "dest/OTHER/"}) {
+    ASSERT_TRUE(WriteWholeFile(PathOf(dir) + stale, "left by a killed run"));
+  }
+  EXPECT_EQ(-1, Extract(RecordOf("\\A\\B\\F.TXT", "f") + RecordOf("\\A\\G.TXT", "g")));
+  EXPECT_EQ(0u, faults);
+  EXPECT_EQ(
+      (std::vector<std::string>{"A/", "A/B/", "A/B/F.TXT", "A/G.TXT", "OTHER/", "OTHER/" + stale}),
+      ListTree(PathOf("dest")));
+}
+
 TEST_F(ExtractTest, LongNamesFitBehindTheDestinationOrAreSkipped) {
   // Components of at most 100 bytes, as any host takes them.
   auto NameOfLength = [](size_t length) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/files.h"
@@ -22,8 +24,7 @@ bool IsDirectory(const std::string& path) {
 
 class ProbeTest : public TempDirTest {};
 
-TEST_F(ProbeTest, ProbeTellsExistingMissingAndOccupiedDirectories) {
-  ASSERT_TRUE(WriteWholeFile(PathOf("occupied/T%E%S%T"), "probe"));
+TEST_F(ProbeTest, ProbeTellsExistingAndMissingDirectories) {
   struct Case {
     std::string path;  // DOS path below the temp directory
     int16_t expected;
@@ -32,8 +33,6 @@ TEST_F(ProbeTest, ProbeTellsExistingMissingAndOccupiedDirectories) {
       {"\\", IoFileNotFound},
       {"\\missing", IoPathNotFound},
       {"\\missing\\below", IoPathNotFound},
-      {"\\occupied", 0},
-      {"\\occupied\\", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -42,6 +41,44 @@ TEST_F(ProbeTest, ProbeTellsExistingMissingAndOccupiedDirectories) {
     EXPECT_EQ(c.expected, ProbeDirectory(path));
     EXPECT_EQ(0, TakeIoResult());
   }
+}
+
+// Whatever stands under the probe's name, the directory holding it exists:
+// nothing there is opened (a FIFO would hold an open forever) or followed.
+TEST_F(ProbeTest, AnythingOfTheProbesNameProvesTheDirectory) {
+  // A probe that opens the FIFO waits for a writer: the alarm ends the test
+  // instead of letting it hang.
+  alarm(20);
+  const struct {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+  } kinds[] = {
+      {"a file", [](const std::string& at) { return WriteWholeFile(at, "probe"); }},
+      {"a directory", [](const std::string& at) { return mkdir(at.c_str(), 0755) == 0; }},
+      {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0644) == 0; }},
+      {"a dangling link", [](const std::string& at) { return symlink("gone", at.c_str()) == 0; }},
+      {"a link to a directory",
+       [](const std::string& at) { return symlink(".", at.c_str()) == 0; }},
+      {"a link to a FIFO",
+       [](const std::string& at) {
+         return mkfifo((at + ".fifo").c_str(), 0644) == 0 &&
+                symlink("T%E%S%T.fifo", at.c_str()) == 0;
+       }},
+  };
+  int n = 0;
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.what);
+    const std::string dir = PathOf("d" + std::to_string(n++));
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
+    ASSERT_TRUE(k.make(dir + "/T%E%S%T"));
+    for (const char* ending : {"", "\\"}) {
+      ShortText path = DosText(dir);
+      AppendText(path, TextOf(ending));
+      EXPECT_EQ(IoFileNotFound, ProbeDirectory(path));
+      EXPECT_EQ(0, TakeIoResult());
+    }
+  }
+  alarm(0);
 }
 
 TEST_F(ProbeTest, ProbeTakesHostPathsAndTheBareDrive) {

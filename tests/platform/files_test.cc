@@ -579,3 +579,95 @@ TEST(StopOnIoError, NothingPendingIsNoStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StagedName, OnlyTheNamesFormatStagedSuffixMakesAreReadBack) {
+  char made[StagedSuffixMax + 1];
+  made[FormatStagedSuffix(4294967295u, 17, made)] = '\0';
+  uint32_t process = 0;
+  EXPECT_TRUE(ParseStagedName(made, &process));
+  EXPECT_EQ(4294967295u, process);
+  const char* const others[] = {
+      ".zerith-12-",   ".zerith--3",     ".zerith-012-3", ".zerith-12-03",
+      ".zerith-12-3x", "x.zerith-12-3",  ".zerith-12",    ".zerith-4294967296-1",
+      ".Zerith-12-3",  ".zerith-12-3-4", ".zerith-0-1",   "",
+  };
+  for (const char* name : others) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(ParseStagedName(name, &process));
+  }
+}
+
+// A process number that no process has now: a child's, once it is reaped.
+uint32_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return static_cast<uint32_t>(pid);
+}
+
+std::string StagedName(uint32_t process, uint32_t count) {
+  char name[StagedSuffixMax];
+  return std::string(name, FormatStagedSuffix(process, count, name));
+}
+
+// Only regular files of an exact staged name whose process has ended go;
+// nothing is followed, and a running process's file stays.
+TEST_F(FilesTest, StaleStagedFilesOfEndedProcessesAreRemoved) {
+  const uint32_t ended = EndedProcess();
+  const std::string dir = PathOf("dir/");
+  const std::string gone[] = {StagedName(ended, 1), StagedName(ended, 2)};
+  for (const std::string& name : gone) ASSERT_TRUE(WriteWholeFile(dir + name, "left"));
+  const std::string kept[] = {
+      StagedName(static_cast<uint32_t>(getpid()), 1),   // this process's own
+      StagedName(static_cast<uint32_t>(getppid()), 1),  // a running one's
+      ".zerith-" + std::to_string(ended) + "-03",       // not a name of ours
+      StagedName(ended, 4) + ".bak",
+  };
+  for (const std::string& name : kept) ASSERT_TRUE(WriteWholeFile(dir + name, "kept"));
+  const std::string link = StagedName(ended, 5);
+  ASSERT_EQ(0, symlink(PathOf("file.txt").c_str(), (dir + link).c_str()));
+  const std::string subdirectory = StagedName(ended, 6);
+  ASSERT_TRUE(WriteWholeFile(dir + subdirectory + "/" + StagedName(ended, 7), "below"));
+  const std::string fifo = StagedName(ended, 8);
+  ASSERT_EQ(0, mkfifo((dir + fifo).c_str(), 0600));
+
+  EXPECT_EQ(2u, RemoveStaleStagedFiles(Dos("dir")));
+  EXPECT_EQ(0, TakeIoResult());
+  std::vector<std::string> expected = {link, subdirectory + "/",
+                                       subdirectory + "/" + StagedName(ended, 7), fifo};
+  for (const std::string& name : kept) expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, ListTree(PathOf("dir")));
+  EXPECT_EQ("0123456789abcdefghij", ReadWholeFile(PathOf("file.txt")));
+  // A second scan finds nothing more; a missing directory is a code.
+  EXPECT_EQ(0u, RemoveStaleStagedFiles(Dos("dir\\")));
+  EXPECT_EQ(0u, RemoveStaleStagedFiles(Dos("missing")));
+  EXPECT_EQ(IoFileNotFound, TakeIoResult());
+}
+
+// As root, fchmod could change any directory: one of another owner keeps
+// its mode all the same.
+TEST_F(FilesTest, DirectoryModesOnlyForTheUsersOwnDirectories) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to another user";
+  ASSERT_EQ(0, mkdir(PathOf("theirs").c_str(), 0700));
+  ASSERT_EQ(0, chown(PathOf("theirs").c_str(), 4321, 4321));
+  ASSERT_EQ(0, mkdir(PathOf("mine").c_str(), 0700));
+  ASSERT_EQ(0, symlink("theirs", PathOf("link").c_str()));
+  const mode_t mask = umask(022);
+  SetDirectoryMode(Dos("theirs"), 0755);
+  EXPECT_EQ(IoAccessDenied, TakeIoResult());
+  SetDirectoryMode(Dos("link"), 0755);
+  EXPECT_EQ(IoPathNotFound, TakeIoResult());
+  SetDirectoryMode(Dos("mine"), 0755);
+  EXPECT_EQ(0, TakeIoResult());
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(0, stat(PathOf("theirs").c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 07777);
+  ASSERT_EQ(0, stat(PathOf("mine").c_str(), &st));
+  EXPECT_EQ(0755u, st.st_mode & 07777);
+}
+
+}  // namespace

@@ -568,6 +568,33 @@ TEST_F(WindowsInstallerTest, TargetInstallsIntoAWindowsPathWithoutTheScreens) {
   EXPECT_EQ("x", ReadWholeFile(PathOf("win/plain")));
 }
 
+// Whatever stands under the probe's name (a directory, a dangling link, a
+// FIFO) is never opened or followed (a FIFO would hold the run), and a file
+// that an installer ended from outside left under its temporary name goes.
+// No process has the number 4000000 under wine.
+TEST_F(WindowsInstallerTest, TargetTakesTheProbesNameAndClearsWhatEndedRunsLeft) {
+  ASSERT_EQ(0, mkdir(PathOf("win/out").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(PathOf("win/out/T%E%S%T").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(PathOf("win/out/SUB").c_str(), 0755));
+  ASSERT_EQ(0, symlink("gone", PathOf("win/out/SUB/T%E%S%T").c_str()));
+  ASSERT_EQ(0, mkdir(PathOf("win/out/SUB/DEEP").c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(PathOf("win/out/SUB/DEEP/T%E%S%T").c_str(), 0600));
+  ASSERT_TRUE(WriteWholeFile(PathOf("win/out/SUB/.zerith-4000000-1"), "left"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("win/out/SUB/.zerith-4000000-01"), "not ours"));
+  const ProgramResult result = RunWithPipedKeys("", {"--target", "out"});
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(0, result.exitCode) << DescribeResult(result);
+  EXPECT_NE(std::string::npos,
+            result.err.find("setup.exe: out/SUB/: removed 1 temporary file left by an installer "
+                            "that was killed\n"))
+      << result.err;
+  ExpectFilesIn(PathOf("win/out"));
+  EXPECT_EQ((std::vector<std::string>{"README.TXT", "SUB/", "SUB/.zerith-4000000-01",
+                                      "SUB/DATA.BIN", "SUB/DEEP/", "SUB/DEEP/T%E%S%T",
+                                      "SUB/DEEP/X.TXT", "SUB/T%E%S%T", "T%E%S%T/"}),
+            ListTree(PathOf("win/out")));
+}
+
 TEST_F(WindowsInstallerTest, HelpSpeaksOfWindowsPathsAndCheckPasses) {
   const ProgramResult help = RunWithPipedKeys("", {"--help"});
   EXPECT_EQ(0, help.exitCode) << DescribeResult(help);
