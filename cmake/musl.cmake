@@ -92,6 +92,11 @@ function(zerith_musl_link target)
                       # A static stub has no relocations to protect; without
                       # RELRO its data needs no page of padding in the file.
                       -Wl,-z,norelro -Wl,--build-id=none
+                      # The data segment may then start anywhere in its page:
+                      # with a page-sized "common page" ld aligns it to a page
+                      # boundary whenever that saves a page of memory, padding
+                      # the file by up to 4 KiB.
+                      -Wl,-z,common-page-size=64
                       "${ZERITH_MUSL_LIBRARY_DIR}/crt1.o" "${ZERITH_MUSL_LIBRARY_DIR}/crti.o"
                       "${musl_crtbegin}")
   target_link_libraries(${target} PRIVATE -Wl,--start-group "${ZERITH_MUSL_LIBRARY_DIR}/libc.a"

@@ -157,8 +157,7 @@ bool DropChunks(Extraction& x, uint32_t* chunks) {
 // A directory that could not be made is still one when the probe finds it
 // (it existed, or is a link to one the user keeps there).
 bool IsDirectoryNow(const ShortText& path) {
-  const int16_t code = ProbeDirectory(path);
-  return code == IoFileNotFound || code == 0;
+  return ProbeDirectory(path) == IoFileNotFound;
 }
 
 // A directory path ends in a backslash (or is the destination's), so one

@@ -50,7 +50,7 @@ enum class ChunkFault : uint8_t {
 };
 
 struct WalkedRecord {
-  RecordHeader header;
+  RecordHeader header = {};
   RecordExtension extension;  // as stored, its texts scrambled
   ExtensionFault extensionFault = ExtensionFault::None;
   ShortText name;        // descrambled, the long name when there is one

@@ -90,7 +90,7 @@ TEST_F(SignedInstallerTest, InstallsChecksAndListsAsUnsigned) {
   EXPECT_EQ(listedUnsigned.out, ownList.out);
   const ProgramResult verify = RunProgram({ZERITH_PACK_PATH, "--verify", signedInstaller});
   EXPECT_EQ(0, verify.exitCode) << DescribeResult(verify);
-  EXPECT_NE(std::string::npos, verify.out.find("\n5 records ok\n")) << verify.out;
+  EXPECT_NE(std::string::npos, verify.out.find("\n3 files, 2 directories ok\n")) << verify.out;
 }
 
 // Only the table the header names, at the file's end, and its zero padding
