@@ -13,7 +13,7 @@
 set(ZERITH_ARM_STUBS AUTO CACHE STRING
     "Cross-build the ARM stubs and test them under qemu-user: AUTO, ON or OFF")
 set_property(CACHE ZERITH_ARM_STUBS PROPERTY STRINGS AUTO ON OFF)
-set(ZERITH_ARM_TARGETS "")
+set(ZERITH_ARM_TARGETS "")  # the architectures built
 if(ZERITH_ARM_STUBS STREQUAL "OFF" OR NOT ZERITH_STUB_LIBC STREQUAL "musl")
   return()
 endif()
@@ -45,6 +45,7 @@ foreach(arch arm64 armhf)
   endif()
   set(binary_dir "${CMAKE_BINARY_DIR}/${arch}")
   set(ZERITH_${arch}_STUB "${CMAKE_BINARY_DIR}/zerith-stub-${arch}")
+  set(ZERITH_${arch}_MUSL_LIBC "/usr/lib/${musl}/libc.a")
   ExternalProject_Add(zerith-${arch}-stub
     SOURCE_DIR "${CMAKE_SOURCE_DIR}"
     BINARY_DIR "${binary_dir}"
@@ -57,4 +58,5 @@ foreach(arch arm64 armhf)
   add_dependencies(zerith-pack zerith-${arch}-stub)
   install(PROGRAMS "${ZERITH_${arch}_STUB}" DESTINATION "${ZERITH_INSTALL_STUBDIR}")
   list(APPEND ZERITH_ARM_TARGETS ${arch})
+  list(APPEND ZERITH_EXTRA_STUBS zerith-stub-${arch})
 endforeach()
