@@ -8,7 +8,9 @@
 #include "payload/crc32_folded.h"
 #include "payload/little_endian.h"
 
-bool CanFoldCrc() { return (getauxval(AT_HWCAP) & HWCAP_CRC32) != 0; }
+bool CanFoldCrc() {
+  return (getauxval(AT_HWCAP) & HWCAP_CRC32) != 0;
+}
 
 [[gnu::target("+crc")]] uint32_t FoldedCrc(uint32_t crc, const uint8_t* bytes, size_t count) {
   for (const uint8_t* end = bytes + count; bytes < end; bytes += 8)

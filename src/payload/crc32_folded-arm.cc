@@ -8,15 +8,16 @@
 #include "payload/crc32_folded.h"
 #include "payload/little_endian.h"
 
-
 // The kernel's HWCAP2_CRC32 (asm/hwcap.h), which not every C library's
 // sys/auxv.h names for 32-bit ARM.
 constexpr unsigned long Hwcap2Crc32 = 1ul << 4;
 
-bool CanFoldCrc() { return (getauxval(AT_HWCAP2) & Hwcap2Crc32) != 0; }
+bool CanFoldCrc() {
+  return (getauxval(AT_HWCAP2) & Hwcap2Crc32) != 0;
+}
 
 [[gnu::target("arch=armv8-a+crc+simd")]] uint32_t FoldedCrc(uint32_t crc, const uint8_t* bytes,
-                                                       size_t count) {
+                                                            size_t count) {
   for (const uint8_t* end = bytes + count; bytes < end; bytes += 4) {
     // arm_acle.h's __crc32w exists only when the whole file is built for
     // ARMv8; this is the builtin behind it.

@@ -61,12 +61,11 @@ class ArmInstallerTest : public TempDirTest {
     emulated = PathOf(ZERITH_ARCH "/setup.run");
     ASSERT_EQ(0, mkdir(PathOf("x86-64").c_str(), 0755));
     ASSERT_EQ(0, mkdir(PathOf(ZERITH_ARCH).c_str(), 0755));
-    const ProgramResult packedNative = RunProgram(
-        {ZERITH_PACK_PATH, "--title", "Sample Product", "-o", native, SampleDir});
+    const ProgramResult packedNative =
+        RunProgram({ZERITH_PACK_PATH, "--title", "Sample Product", "-o", native, SampleDir});
     ASSERT_EQ(0, packedNative.exitCode) << DescribeResult(packedNative);
-    const ProgramResult packed =
-        RunProgram({ZERITH_PACK_PATH, "--arch", ZERITH_ARCH, "--title", "Sample Product", "-o",
-                    emulated, SampleDir});
+    const ProgramResult packed = RunProgram({ZERITH_PACK_PATH, "--arch", ZERITH_ARCH, "--title",
+                                             "Sample Product", "-o", emulated, SampleDir});
     ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
     // The installer starts with that architecture's stub, and holds the same
     // payload as the x86-64 one.

@@ -46,9 +46,9 @@ TEST(ArmStubFile, IsAStaticExecutableForItsArchitecture) {
   Elf32_Half machine;  // at the same place in both classes
   std::memcpy(&machine, stub.data() + offsetof(Elf32_Ehdr, e_machine), sizeof machine);
   EXPECT_EQ(ZERITH_ARCH_ELF_MACHINE, machine);
-  const std::vector<uint32_t> types =
-      stub[EI_CLASS] == ELFCLASS64 ? ProgramHeaderTypes<Elf64_Ehdr, Elf64_Phdr>(stub)
-                                   : ProgramHeaderTypes<Elf32_Ehdr, Elf32_Phdr>(stub);
+  const std::vector<uint32_t> types = stub[EI_CLASS] == ELFCLASS64
+                                          ? ProgramHeaderTypes<Elf64_Ehdr, Elf64_Phdr>(stub)
+                                          : ProgramHeaderTypes<Elf32_Ehdr, Elf32_Phdr>(stub);
   EXPECT_FALSE(types.empty());
   for (uint32_t type : types) {
     EXPECT_NE(uint32_t{PT_INTERP}, type) << "the stub needs a dynamic loader";

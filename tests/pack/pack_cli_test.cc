@@ -280,9 +280,8 @@ TEST_F(PackCli, ArchChoosesAmongTheInstalledStubs) {
 
   const ProgramResult help = RunProgram({pack, "--help"});
   EXPECT_EQ(0, help.exitCode);
-  EXPECT_NE(std::string::npos,
-            help.out.find(std::string("\nInstalled stubs (--arch): ") + ZERITH_HOST_ARCH +
-                          ", arm64\n"))
+  EXPECT_NE(std::string::npos, help.out.find(std::string("\nInstalled stubs (--arch): ") +
+                                             ZERITH_HOST_ARCH + ", arm64\n"))
       << help.out;
 
   const struct {
@@ -311,8 +310,8 @@ TEST_F(PackCli, ArchChoosesAmongTheInstalledStubs) {
        {"--arch", "armhf"},
        1,
        std::string("no zerith-stub-armhf in ") + PathOf("prefix/bin") + " nor in " +
-           PathOf("prefix/bin/../lib/zerith") + "; name one with --stub FILE (installed: " +
-           ZERITH_HOST_ARCH + ", arm64)"},
+           PathOf("prefix/bin/../lib/zerith") +
+           "; name one with --stub FILE (installed: " + ZERITH_HOST_ARCH + ", arm64)"},
       {"an unknown name",
        {"--arch", "sparc"},
        2,

@@ -40,8 +40,9 @@ constexpr const char* UsageText =
     "  --stub FILE     extractor program to start the installer with\n"
     "                  (default: zerith-stub beside zerith-pack, else\n"
     "                  " ZERITH_STUB_DIR_FROM_PACK
-    "/zerith-stub from zerith-pack's directory); the Windows\n"
-    "                  stub zerith-stub.exe makes a Windows installer\n"
+    "/zerith-stub from zerith-pack's\n"
+    "                  directory); the Windows stub zerith-stub.exe makes a\n"
+    "                  Windows installer\n"
     "  -o OUTPUT       installer to write (default: DIR's name + \".run\", or\n"
     "                  + \".exe\" with a Windows stub, in the current directory);\n"
     "                  an existing OUTPUT inside DIR is left out of the installer\n"
@@ -75,8 +76,9 @@ constexpr const char* UsageText =
     "control character inside a name.\n"
     "An interrupted pack (INT, TERM, HUP) leaves no partial installer.\n"
     "\n"
-    "Stubs are found as --arch's default is: zerith-stub-arm64, zerith-stub-armhf,\n"
-    "zerith-stub.exe and zerith-stub for the packer's own machine.\n"
+    "--arch looks where the default stub is found, for zerith-stub-arm64,\n"
+    "zerith-stub-armhf, zerith-stub.exe, and zerith-stub for the machine\n"
+    "zerith-pack was built for.\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -160,7 +162,8 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(UsageText, stdout);
       const std::string installed = InstalledStubArchitectures();
-      std::printf("\nInstalled stubs (--arch): %s\n", installed.empty() ? "none" : installed.c_str());
+      std::printf("\nInstalled stubs (--arch): %s\n",
+                  installed.empty() ? "none" : installed.c_str());
       return -1;
     }
     if (arg == "--version") {
@@ -177,8 +180,8 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
       std::string fileName;
       if (!value(&line->architecture)) return UsageError("--arch needs a name");
       if (!StubFileFor(line->architecture, &fileName))
-        return UsageError("unknown architecture " + line->architecture + " (known: " +
-                          StubArchitectureNames() + ")");
+        return UsageError("unknown architecture " + line->architecture +
+                          " (known: " + StubArchitectureNames() + ")");
     } else if (arg == "-o" || arg == "--output") {
       if (!value(&line->output)) return UsageError(arg + " needs a file");
     } else if (arg == "-j" || arg == "--threads") {
