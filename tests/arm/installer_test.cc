@@ -1,7 +1,8 @@
 // An installer for ARM, built by zerith-pack --arch on this machine, run under
-// qemu-user in a pseudo-terminal beside the x86-64 installer of the same tree
-// (the repository's sample/), both driven with the same keys: the same
-// screens cell by cell, the same files, and the same --target and --check.
+// qemu-user (ZERITH_QEMU_CPU: a Raspberry Pi's processor) in a
+// pseudo-terminal beside the x86-64 installer of the same tree (the
+// repository's sample/), both driven with the same keys: the same screens
+// cell by cell, the same files, and the same --target and --check.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -80,9 +81,9 @@ class ArmInstallerTest : public TempDirTest {
   }
 
   // The program's argv under emulation: qemu-user runs it, as binfmt_misc
-  // would on a machine that registers it.
+  // would on a machine that registers it, on a board's processor.
   static std::vector<std::string> Emulated(const std::string& program) {
-    return {ZERITH_QEMU_PATH, program};
+    return {ZERITH_QEMU_PATH, "-cpu", ZERITH_QEMU_CPU, program};
   }
 
   ProgramResult RunIn(const std::string& dir, std::vector<std::string> argv,
