@@ -29,7 +29,16 @@ bool FieldReady(const TerminalScreen& s) {
   return CellAt(s, 76, 23).code == FieldFill;
 }
 
-// Every cell that differs in glyph or colours, at most a screenful.
+// Two cells look alike: the same glyph in the same colours, or both blank
+// on the same background. A blank shows no foreground, and which one it
+// keeps depends on what the screen held before, which the timing of a run
+// under emulation changes.
+bool LookAlike(const CellView& a, const CellView& b) {
+  if (a.code == ' ' && b.code == ' ') return a.bg == b.bg && a.blink == b.blink;
+  return a.code == b.code && a.attribute == b.attribute && a.blink == b.blink;
+}
+
+// Every cell that looks different, at most a screenful.
 std::string CellDifferences(const PtyProcess& expected, const PtyProcess& actual) {
   std::string out;
   int shown = 0;
@@ -37,7 +46,7 @@ std::string CellDifferences(const PtyProcess& expected, const PtyProcess& actual
     for (int column = 1; column <= TerminalColumns; ++column) {
       const CellView a = CellAt(expected, column, row);
       const CellView b = CellAt(actual, column, row);
-      if (a.code == b.code && a.attribute == b.attribute && a.blink == b.blink) continue;
+      if (LookAlike(a, b)) continue;
       if (++shown > 25) return out + "...\n";
       char line[96];
       std::snprintf(line, sizeof line, "(%d,%d): %d/%d on x86-64, %d/%d on " ZERITH_ARCH "\n",
