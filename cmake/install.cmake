@@ -5,7 +5,13 @@ include(GNUInstallDirs)
 set(ZERITH_INSTALL_STUBDIR "lib/zerith" CACHE STRING
     "Directory of the installed stub, below the prefix")
 file(RELATIVE_PATH stub_from_pack "/${CMAKE_INSTALL_BINDIR}" "/${ZERITH_INSTALL_STUBDIR}")
-target_compile_definitions(zerith_pack PUBLIC ZERITH_STUB_DIR_FROM_PACK="${stub_from_pack}")
+# zerith-pack --arch calls the stub of this build plain zerith-stub.
+set(host_arch_x86 x86-64)
+set(host_arch_aarch64 arm64)
+set(host_arch_arm armhf)
+set(host_arch_generic "${CMAKE_SYSTEM_PROCESSOR}")
+target_compile_definitions(zerith_pack PUBLIC ZERITH_STUB_DIR_FROM_PACK="${stub_from_pack}"
+                           ZERITH_HOST_ARCH="${host_arch_${ZERITH_CPU}}")
 
 install(TARGETS zerith-pack RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # As a plain file: `cmake --install --strip` must leave the stamped stub alone.

@@ -15,13 +15,19 @@
 # ZERITH_MUSL_INCLUDE_DIR and ZERITH_MUSL_LIBRARY_DIR find musl (Debian's
 # musl-dev, which musl-tools brings); set them for a musl installed elsewhere.
 
-set(musl_triplet "${CMAKE_SYSTEM_PROCESSOR}-linux-musl")
+# Debian's multiarch name of musl for the target; a cross toolchain file
+# names its own (cmake/linux-armhf.cmake: arm-linux-musleabihf).
+if(ZERITH_MUSL_TRIPLET)
+  set(musl_triplet "${ZERITH_MUSL_TRIPLET}")
+else()
+  set(musl_triplet "${CMAKE_SYSTEM_PROCESSOR}-linux-musl")
+endif()
 find_path(ZERITH_MUSL_INCLUDE_DIR NAMES stdio.h
           PATHS /usr/include/${musl_triplet} /usr/lib/musl/include /usr/local/musl/include
-          NO_DEFAULT_PATH DOC "musl's C headers")
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH DOC "musl's C headers")
 find_path(ZERITH_MUSL_LIBRARY_DIR NAMES libc.a
           PATHS /usr/lib/${musl_triplet} /usr/lib/musl/lib /usr/local/musl/lib
-          NO_DEFAULT_PATH DOC "musl's libc.a and start files")
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH DOC "musl's libc.a and start files")
 if(NOT ZERITH_MUSL_INCLUDE_DIR OR NOT ZERITH_MUSL_LIBRARY_DIR
    OR NOT EXISTS "${ZERITH_MUSL_LIBRARY_DIR}/crt1.o")
   message(FATAL_ERROR "musl not found (Debian: apt-get install musl-tools, or scripts/deps.sh); "
@@ -74,12 +80,21 @@ foreach(dir ${musl_cxx_include_dirs} "${CMAKE_CURRENT_LIST_DIR}/musl" "${ZERITH_
   list(APPEND musl_include_options "SHELL:-isystem \"${dir}\"")
 endforeach()
 
+# 64-bit ARM's fixed four-byte instructions make the code a tenth larger than
+# on x86-64; optimising across files at the link takes it back within the
+# budget. Each function keeps the level it was compiled at.
+set(musl_lto "")
+if(ZERITH_CPU STREQUAL "aarch64")
+  set(musl_lto -flto)
+endif()
+
 # Compiles target's sources against musl, at optimisation level `level`.
 function(zerith_musl_compile target level)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${ZERITH_GENERATED_DIR}")
   target_compile_options(${target} PRIVATE ${musl_include_options} ${level} -fno-exceptions
                          -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables
-                         -fno-stack-protector -fno-pie -ffunction-sections -fdata-sections)
+                         -fno-unwind-tables -fno-stack-protector -fno-pie -ffunction-sections
+                         -fdata-sections ${musl_lto})
 endfunction()
 
 # Links the executable target statically against musl. The link map and the
@@ -96,7 +111,7 @@ function(zerith_musl_link target)
                       # with a page-sized "common page" ld aligns it to a page
                       # boundary whenever that saves a page of memory, padding
                       # the file by up to 4 KiB.
-                      -Wl,-z,common-page-size=64
+                      -Wl,-z,common-page-size=64 ${musl_lto} -Os
                       "${ZERITH_MUSL_LIBRARY_DIR}/crt1.o" "${ZERITH_MUSL_LIBRARY_DIR}/crti.o"
                       "${musl_crtbegin}")
   target_link_libraries(${target} PRIVATE -Wl,--start-group "${ZERITH_MUSL_LIBRARY_DIR}/libc.a"

@@ -34,7 +34,7 @@ elseif(zerith_stub_libc STREQUAL "musl")
   # What every stored byte passes through, the decoder, the CRC and the
   # chunk bias (format.cc), is built for speed, everything else for size.
   set(stub_fast_sources src/payload/decompress.cc src/payload/crc32.cc
-                        src/payload/crc32_folded-x86.cc src/payload/format.cc)
+                        src/payload/crc32_folded-${ZERITH_CPU}.cc src/payload/format.cc)
   list(TRANSFORM stub_fast_sources PREPEND "${CMAKE_SOURCE_DIR}/")
   set(stub_sources "")
   foreach(library zerith_text zerith_platform zerith_payload zerith_screen zerith_extract

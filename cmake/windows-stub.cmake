@@ -32,6 +32,10 @@ ExternalProject_Add(zerith-windows-stub
   BINARY_DIR "${CMAKE_BINARY_DIR}/windows"
   CMAKE_ARGS "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake"
              -DCMAKE_BUILD_TYPE=Release -DZERITH_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-  INSTALL_COMMAND ""
+  # Beside zerith-pack too, where --arch windows finds it in this build.
+  INSTALL_COMMAND ${CMAKE_COMMAND} -E copy "${ZERITH_WINDOWS_STUB}" "${CMAKE_BINARY_DIR}/zerith-stub.exe"
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS "${ZERITH_WINDOWS_STUB}")
+  BUILD_BYPRODUCTS "${ZERITH_WINDOWS_STUB}" "${CMAKE_BINARY_DIR}/zerith-stub.exe")
+add_dependencies(zerith-pack zerith-windows-stub)
+install(PROGRAMS "${CMAKE_BINARY_DIR}/zerith-stub.exe" DESTINATION "${ZERITH_INSTALL_STUBDIR}")
+list(APPEND ZERITH_EXTRA_STUBS zerith-stub.exe)

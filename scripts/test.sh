@@ -1,15 +1,17 @@
 #!/bin/sh
 # Builds everything and runs every test: the sanitized build (AddressSanitizer
-# and UndefinedBehaviorSanitizer), the release build with its static stub and
-# the Windows stub under wine, and a short run of every fuzz target.
+# and UndefinedBehaviorSanitizer), the release build with its static stub, the
+# Windows stub under wine and the ARM stubs under qemu-user, and a short run of
+# every fuzz target.
 set -e
 cd "$(dirname "$0")/.."
-scripts/deps.sh windows
+scripts/deps.sh windows arm
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs"
-cmake --preset release -DZERITH_WINDOWS_TESTS=ON >/dev/null
+cmake --preset release -DZERITH_WINDOWS_TESTS=ON \
+  -DZERITH_ARM_STUBS=ON >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
 scripts/fuzz.sh 10

@@ -1,14 +1,18 @@
-// The CRC-32 of crc32.h by carry-less multiplication, for processors that
-// have the instruction: the same values, a few times faster on long runs.
+// The CRC-32 of crc32.h by the processor's own instructions where it has
+// them: carry-less multiplication on x86-64 (crc32_folded-x86.cc), the CRC32
+// instructions on ARMv8 (crc32_folded-aarch64.cc, crc32_folded-arm.cc). The
+// same values, a few times faster on long runs; crc32_folded-generic.cc for
+// any other processor.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Folding pays from this many bytes on.
+// The processor's way pays from this many bytes on.
 constexpr size_t FoldedCrcMin = 64;
 
-// True when this processor multiplies without carries (PCLMULQDQ).
+// True when this processor has the instructions (PCLMULQDQ, CRC32), as it
+// reports them at run time.
 bool CanFoldCrc();
 // Crc32UpdateLong over count bytes, a multiple of 16 and at least
 // FoldedCrcMin; only where CanFoldCrc.

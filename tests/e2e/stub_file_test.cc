@@ -5,12 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "payload/little_endian.h"
 #include "payload/payload_stamp.h"
+#include "support/stub_link.h"
 
 namespace {
 
@@ -45,32 +45,6 @@ TEST(StubFile, IsStaticWithoutSanitizers) {
 }
 
 #ifdef ZERITH_STUB_MUSL
-// What every installer pays for the stub, in bytes: the screens' run and the
-// command line's (--list, --check, --target) together.
-constexpr size_t StubSizeBudget = 64 * 1024;
-
-std::vector<std::string> Lines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Symbols that only libstdc++'s or libsupc++'s compiled parts define:
-// exceptions and unwinding, RTTI and vtables, operator new and delete, the
-// library's throw helpers, streams.
-bool IsCxxRuntimeSymbol(const std::string& name) {
-  if (name == "__cxa_atexit" || name == "__cxa_finalize") return false;  // musl's own
-  for (const char* prefix :
-       {"__cxa_", "__gxx_", "_Unwind_", "_ZTV", "_ZTI", "_ZTS", "_Znw", "_Zna", "_Zdl", "_Zda"}) {
-    if (name.rfind(prefix, 0) == 0) return true;
-  }
-  for (const char* part : {"__throw_", "terminate", "ios_base", "basic_ostream", "basic_istream"}) {
-    if (name.find(part) != std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST(StubFile, FitsTheSizeBudget) {
   EXPECT_LE(ReadStub().size(), StubSizeBudget);
 }
@@ -78,29 +52,15 @@ TEST(StubFile, FitsTheSizeBudget) {
 // The link takes the project's objects, musl's start files and libc.a,
 // libgcc.a and the compiler's crtbeginT.o/crtend.o, and nothing else.
 TEST(StubFile, LinksMuslWithoutTheCxxRuntime) {
-  const std::vector<std::string> map = Lines(ZERITH_STUB_MAP_PATH);
+  const std::vector<std::string> map = FileLines(ZERITH_STUB_MAP_PATH);
   ASSERT_FALSE(map.empty()) << "no link map " << ZERITH_STUB_MAP_PATH;
   bool muslLibc = false;
-  for (const std::string& line : map) {
-    if (line.rfind("LOAD ", 0) != 0) continue;
-    const std::string input = line.substr(5);
-    const std::string base = input.substr(input.rfind('/') + 1);
-    muslLibc = muslLibc || input == ZERITH_MUSL_LIBC_PATH;
-    const bool object = base.size() > 2 && base.compare(base.size() - 2, 2, ".o") == 0;
-    EXPECT_TRUE(object || input == ZERITH_MUSL_LIBC_PATH || base == "libgcc.a")
-        << "the stub links " << input;
-  }
+  EXPECT_EQ(std::vector<std::string>{}, ForeignLinkInputs(map, ZERITH_MUSL_LIBC_PATH, &muslLibc));
   EXPECT_TRUE(muslLibc) << "the stub does not link " << ZERITH_MUSL_LIBC_PATH;
 
-  const std::vector<std::string> symbols = Lines(ZERITH_STUB_SYMBOLS_PATH);
+  const std::vector<std::string> symbols = FileLines(ZERITH_STUB_SYMBOLS_PATH);
   ASSERT_GT(symbols.size(), 10u) << "no symbol list " << ZERITH_STUB_SYMBOLS_PATH;
-  for (const std::string& line : symbols) {
-    std::istringstream fields(line);
-    std::string name;
-    while (fields >> name) {
-    }
-    EXPECT_FALSE(IsCxxRuntimeSymbol(name)) << "the stub holds " << line;
-  }
+  EXPECT_EQ(std::vector<std::string>{}, CxxRuntimeSymbols(symbols));
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pack/installer_writer.h"
+#include "pack/stub.h"
 #include "payload/format.h"
 #include "support/child_process.h"
 #include "support/pty_harness.h"
@@ -255,6 +256,82 @@ TEST_F(PackCli, RefusesBrokenLimitsAndBadStubsBeforeWriting) {
   }
   ExpectOnlyEntries(
       {"big", "escape", "grown", "long", "newline", "nostamp", "ok", "slash", "wide"});
+}
+
+// --arch takes the stub of that name from the installed tree's stub
+// directory; --help lists those it finds. The tree here: zerith-pack in bin/,
+// the host's stub and one for arm64 in lib/zerith/, told apart by a byte of
+// the ELF identification's padding, which nothing reads.
+TEST_F(PackCli, ArchChoosesAmongTheInstalledStubs) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("tree/FILE.TXT"), "fine"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("prefix/bin/zerith-pack"), ReadWholeFile(ZERITH_PACK_PATH)));
+  ASSERT_EQ(0, chmod(PathOf("prefix/bin/zerith-pack").c_str(), 0755));
+  constexpr size_t PaddingByte = 9;  // EI_PAD
+  const std::string stub = ReadWholeFile(ZERITH_STUB_PATH);
+  std::string hostFile, arm64File;
+  ASSERT_TRUE(StubFileFor(ZERITH_HOST_ARCH, &hostFile));
+  ASSERT_TRUE(StubFileFor("arm64", &arm64File));
+  EXPECT_EQ("zerith-stub", hostFile);
+  std::string arm64 = stub;
+  arm64[PaddingByte] = 0x64;
+  ASSERT_TRUE(WriteWholeFile(PathOf("prefix/lib/zerith/") + hostFile, stub));
+  ASSERT_TRUE(WriteWholeFile(PathOf("prefix/lib/zerith/") + arm64File, arm64));
+  const std::string pack = PathOf("prefix/bin/zerith-pack");
+
+  const ProgramResult help = RunProgram({pack, "--help"});
+  EXPECT_EQ(0, help.exitCode);
+  EXPECT_NE(std::string::npos, help.out.find(std::string("\nInstalled stubs (--arch): ") +
+                                             ZERITH_HOST_ARCH + ", arm64\n"))
+      << help.out;
+
+  const struct {
+    const char* arch;
+    char paddingByte;  // of the stub taken
+  } chosen[] = {{ZERITH_HOST_ARCH, stub[PaddingByte]}, {"arm64", 0x64}};
+  for (const auto& c : chosen) {
+    SCOPED_TRACE(c.arch);
+    const std::string installer = PathOf(std::string("out-") + c.arch + ".run");
+    const ProgramResult packed =
+        RunProgram({pack, "--arch", c.arch, "-o", installer, PathOf("tree")});
+    ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+    const std::string bytes = ReadWholeFile(installer);
+    ASSERT_GT(bytes.size(), stub.size());
+    EXPECT_EQ(c.paddingByte, bytes[PaddingByte]);
+    EXPECT_EQ(0, RunProgram({pack, "--verify", installer}).exitCode);
+  }
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  } refused[] = {
+      {"a stub not installed",
+       {"--arch", "armhf"},
+       1,
+       std::string("no zerith-stub-armhf in ") + PathOf("prefix/bin") + " nor in " +
+           PathOf("prefix/bin/../lib/zerith") +
+           "; name one with --stub FILE (installed: " + ZERITH_HOST_ARCH + ", arm64)"},
+      {"an unknown name",
+       {"--arch", "sparc"},
+       2,
+       "unknown architecture sparc (known: x86-64, arm64, armhf, windows)"},
+      {"both --arch and --stub",
+       {"--arch", "arm64", "--stub", ZERITH_STUB_PATH},
+       2,
+       "--arch and --stub both name the stub; give one"},
+      {"no name", {"--arch"}, 2, "--arch needs a name"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {pack, "-o", PathOf("refused.run")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (c.args.size() > 1) argv.push_back(PathOf("tree"));
+    const ProgramResult result = RunProgram(argv);
+    EXPECT_EQ(c.exitCode, result.exitCode) << DescribeResult(result);
+    EXPECT_NE(std::string::npos, result.err.find(c.message)) << result.err;
+  }
+  EXPECT_TRUE(ReadWholeFile(PathOf("refused.run")).empty());
 }
 
 TEST_F(PackCli, StoresAUtf8TitleInCodePage437AndRefusesWhatItLacks) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
+
+#include "payload/crc32_folded.h"
 
 namespace {
 
@@ -63,6 +66,30 @@ TEST(Crc32Update, ContinuesAcrossPieces) {
     crc = Crc32Update(crc, bytes.data() + at, static_cast<uint16_t>(count));
   }
   EXPECT_EQ(ReferenceCrc(0, bytes), crc);
+}
+
+// The processor's own way, where this one has it, over whole blocks from an
+// odd address: the same values as the plain definition.
+TEST(FoldedCrc, MatchesTheBytewiseTable) {
+  if (!CanFoldCrc()) GTEST_SKIP() << "this processor takes the tables";
+  std::mt19937 generator(13);
+  for (size_t size : {size_t{64}, size_t{80}, size_t{128}, size_t{4096}, size_t{65520}}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> bytes(size + 1);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(generator());
+    const uint32_t start = generator();
+    EXPECT_EQ(ReferenceCrc(start, std::vector<uint8_t>(bytes.begin() + 1, bytes.end())),
+              FoldedCrc(start, bytes.data() + 1, size));
+  }
+}
+
+// The choice at run time: ZERITH_EXPECT_FOLDED_CRC (yes or no) is set where
+// the processor is known, as under an emulated one with or without the
+// instructions.
+TEST(FoldedCrc, IsChosenWhereTheProcessorHasIt) {
+  const char* expected = std::getenv("ZERITH_EXPECT_FOLDED_CRC");
+  if (expected == nullptr) GTEST_SKIP() << "ZERITH_EXPECT_FOLDED_CRC is not set";
+  EXPECT_EQ(std::string(expected) == "yes", CanFoldCrc()) << "expected: " << expected;
 }
 
 }  // namespace

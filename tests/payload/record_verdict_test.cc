@@ -28,7 +28,7 @@ TEST(IsUnsafeName, FindsParentComponentsOnly) {
 }
 
 WalkedRecord RecordNamed(const std::string& name, RecordKind kind = RecordKind::File) {
-  WalkedRecord record;
+  WalkedRecord record{};  // the header zeroed: no kind bits unless set below
   record.name =
       TextOfBytes(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));
   record.extension.kind = kind;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,22 @@ const char* const ManPages[] = {"zerith-pack.1", "zerith-installer.1"};
 const char* const ReleaseFiles[] = {"bin/zerith-pack", "lib/zerith/zerith-stub",
                                     "share/man/man1/zerith-pack.1.gz",
                                     "share/man/man1/zerith-installer.1.gz"};
+
+// The stubs for other architectures that this build made and installs
+// beside zerith-stub, each as built in the build directory.
+std::vector<std::string> ExtraStubs() {
+  std::vector<std::string> names;
+  std::istringstream list(ZERITH_EXTRA_STUBS);
+  for (std::string name; list >> name;) names.push_back(name);
+  return names;
+}
+
+// Every file below the prefix: ReleaseFiles and the extra stubs.
+std::vector<std::string> InstalledFiles() {
+  std::vector<std::string> files(std::begin(ReleaseFiles), std::end(ReleaseFiles));
+  for (const std::string& stub : ExtraStubs()) files.push_back("lib/zerith/" + stub);
+  return files;
+}
 
 bool IsExecutable(const std::string& path) {
   struct stat info;
@@ -83,6 +100,12 @@ class ReleaseTest : public TempDirTest {
     const std::string stub = prefix + "/lib/zerith/zerith-stub";
     EXPECT_TRUE(IsExecutable(stub));
     EXPECT_EQ(ReadWholeFile(ZERITH_STUB_PATH), ReadWholeFile(stub));
+    for (const std::string& extra : ExtraStubs()) {
+      SCOPED_TRACE(extra);
+      EXPECT_TRUE(IsExecutable(prefix + "/lib/zerith/" + extra));
+      EXPECT_EQ(ReadWholeFile(ZERITH_BUILD_DIR "/" + extra),
+                ReadWholeFile(prefix + "/lib/zerith/" + extra));
+    }
   }
 };
 
@@ -91,7 +114,7 @@ TEST_F(ReleaseTest, InstalledTreePacksWithoutNamingTheStub) {
   const ProgramResult install =
       RunProgram({ZERITH_CMAKE_COMMAND, "--install", ZERITH_BUILD_DIR, "--prefix", prefix});
   ASSERT_EQ(0, install.exitCode) << DescribeResult(install);
-  for (const char* file : ReleaseFiles)
+  for (const std::string& file : InstalledFiles())
     EXPECT_TRUE(!ReadWholeFile(prefix + "/" + file).empty()) << file;
   EXPECT_TRUE(IsExecutable(prefix + "/bin/zerith-pack"));
   ExpectTheBuiltStub(prefix);
@@ -126,14 +149,14 @@ TEST_F(ReleaseTest, DebianPackageHoldsTheReleaseAndWorksFromAScratchRoot) {
     const std::string path = line.substr(line.rfind(' ') + 1);
     if (line[0] == 'd') continue;
     files.push_back(path);
-    if (path == "./usr/bin/zerith-pack" || path == "./usr/lib/zerith/zerith-stub") {
+    if (path == "./usr/bin/zerith-pack" || path.rfind("./usr/lib/zerith/zerith-stub", 0) == 0) {
       EXPECT_EQ(0u, line.find("-rwxr-xr-x root/root")) << line;
     } else {
       EXPECT_EQ(0u, line.find("-rw-r--r-- root/root")) << line;
     }
   }
   std::vector<std::string> expected;
-  for (const char* file : ReleaseFiles) expected.push_back(std::string("./usr/") + file);
+  for (const std::string& file : InstalledFiles()) expected.push_back("./usr/" + file);
   std::sort(files.begin(), files.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, files) << contents.out;

@@ -21,7 +21,8 @@
 namespace {
 
 constexpr const char* UsageText =
-    "Usage: zerith-pack [--title TEXT] [--stub FILE] [-o OUTPUT] [-j N] DIR\n"
+    "Usage: zerith-pack [--title TEXT] [--arch NAME | --stub FILE] [-o OUTPUT]\n"
+    "                   [-j N] DIR\n"
     "       zerith-pack --list INSTALLER\n"
     "       zerith-pack --verify INSTALLER\n"
     "\n"
@@ -32,11 +33,16 @@ constexpr const char* UsageText =
     "                  characters (the title block's tail holds the seal), each\n"
     "                  stored as its code page 437 character\n"
     "                  (default: DIR's name, the real one for . and ..)\n"
+    "  --arch NAME     take the installed stub for NAME: x86-64, arm64 (64-bit\n"
+    "                  ARM), armhf (32-bit ARMv7) or windows; the list of those\n"
+    "                  installed ends this help (default: the stub for the\n"
+    "                  machine zerith-pack was built for)\n"
     "  --stub FILE     extractor program to start the installer with\n"
     "                  (default: zerith-stub beside zerith-pack, else\n"
     "                  " ZERITH_STUB_DIR_FROM_PACK
-    "/zerith-stub from zerith-pack's directory); the Windows\n"
-    "                  stub zerith-stub.exe makes a Windows installer\n"
+    "/zerith-stub from zerith-pack's\n"
+    "                  directory); the Windows stub zerith-stub.exe makes a\n"
+    "                  Windows installer\n"
     "  -o OUTPUT       installer to write (default: DIR's name + \".run\", or\n"
     "                  + \".exe\" with a Windows stub, in the current directory);\n"
     "                  an existing OUTPUT inside DIR is left out of the installer\n"
@@ -70,12 +76,17 @@ constexpr const char* UsageText =
     "control character inside a name.\n"
     "An interrupted pack (INT, TERM, HUP) leaves no partial installer.\n"
     "\n"
+    "--arch looks where the default stub is found, for zerith-stub-arm64,\n"
+    "zerith-stub-armhf, zerith-stub.exe, and zerith-stub for the machine\n"
+    "zerith-pack was built for.\n"
+    "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 struct CommandLine {
   std::string title;
   bool hasTitle = false;
   std::string stub;
+  std::string architecture;
   std::string output;
   std::string directory;
   std::string list;
@@ -144,12 +155,15 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
       }
       return true;
     };
-    const bool takesValue = arg == "--title" || arg == "--stub" || arg == "-o" ||
+    const bool takesValue = arg == "--title" || arg == "--stub" || arg == "--arch" || arg == "-o" ||
                             arg == "--output" || arg == "-j" || arg == "--threads" ||
                             arg == "--list" || arg == "--verify";
     if (option.hasGlued && !takesValue) return UsageError(arg + " takes no value");
     if (arg == "--help" || arg == "-h") {
       std::fputs(UsageText, stdout);
+      const std::string installed = InstalledStubArchitectures();
+      std::printf("\nInstalled stubs (--arch): %s\n",
+                  installed.empty() ? "none" : installed.c_str());
       return -1;
     }
     if (arg == "--version") {
@@ -162,6 +176,12 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
       line->hasTitle = true;
     } else if (arg == "--stub") {
       if (!value(&line->stub)) return UsageError("--stub needs a file");
+    } else if (arg == "--arch") {
+      std::string fileName;
+      if (!value(&line->architecture)) return UsageError("--arch needs a name");
+      if (!StubFileFor(line->architecture, &fileName))
+        return UsageError("unknown architecture " + line->architecture +
+                          " (known: " + StubArchitectureNames() + ")");
     } else if (arg == "-o" || arg == "--output") {
       if (!value(&line->output)) return UsageError(arg + " needs a file");
     } else if (arg == "-j" || arg == "--threads") {
@@ -178,6 +198,8 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
       return UsageError("unknown option " + argument);
     }
   }
+  if (!line->stub.empty() && !line->architecture.empty())
+    return UsageError("--arch and --stub both name the stub; give one");
   return 0;
 }
 
@@ -226,7 +248,7 @@ int Pack(const CommandLine& line) {
                 std::to_string(SealedTitleMaxLength));
   std::vector<uint8_t> stub;
   std::string stubPath = line.stub;
-  if (stubPath.empty() ? !LoadDefaultStub(&stub, &stubPath, &error)
+  if (stubPath.empty() ? !LoadStubFor(line.architecture, &stub, &stubPath, &error)
                        : !LoadStub(stubPath, &stub, &error))
     return Fail(error);
   // The stub decides the default name: a Windows program runs as .exe.

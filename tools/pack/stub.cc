@@ -48,7 +48,7 @@ bool LoadStub(const std::string& path, std::vector<uint8_t>* bytes, std::string*
 
 namespace {
 
-constexpr const char* StubFileName = "zerith-stub";
+constexpr const char* HostStubFileName = "zerith-stub";
 
 bool CanOpen(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -56,16 +56,62 @@ bool CanOpen(const std::string& path) {
   return f != nullptr;
 }
 
+// Where the packer looks for stubs, in order: its own directory, then the
+// installed tree's stub directory.
+std::vector<std::string> StubDirectories() {
+  const std::string own = ExecutableDirectory();
+  return {own, own + "/" + ZERITH_STUB_DIR_FROM_PACK};
+}
+
+bool FindStub(const std::string& fileName, std::string* path) {
+  for (const std::string& directory : StubDirectories()) {
+    *path = directory + "/" + fileName;
+    if (CanOpen(*path)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-bool LoadDefaultStub(std::vector<uint8_t>* bytes, std::string* path, std::string* error) {
-  const std::string own = ExecutableDirectory();
-  const std::string installed = own + "/" + ZERITH_STUB_DIR_FROM_PACK;
-  for (const std::string& directory : {own, installed}) {
-    *path = directory + "/" + StubFileName;
-    if (CanOpen(*path)) return LoadStub(*path, bytes, error);
+bool StubFileFor(const std::string& architecture, std::string* fileName) {
+  for (const StubArchitecture& known : StubArchitectures) {
+    if (architecture != known.name) continue;
+    *fileName = architecture == ZERITH_HOST_ARCH ? HostStubFileName : known.fileName;
+    return true;
   }
-  *error = std::string("no ") + StubFileName + " in " + own + " nor in " + installed +
+  return false;
+}
+
+std::string StubArchitectureNames() {
+  std::string names;
+  for (const StubArchitecture& known : StubArchitectures)
+    names += (names.empty() ? "" : ", ") + std::string(known.name);
+  return names;
+}
+
+std::string InstalledStubArchitectures() {
+  std::string names;
+  for (const StubArchitecture& known : StubArchitectures) {
+    std::string fileName, path;
+    if (StubFileFor(known.name, &fileName) && FindStub(fileName, &path))
+      names += (names.empty() ? "" : ", ") + std::string(known.name);
+  }
+  return names;
+}
+
+bool LoadStubFor(const std::string& architecture, std::vector<uint8_t>* bytes, std::string* path,
+                 std::string* error) {
+  std::string fileName = HostStubFileName;
+  if (!architecture.empty() && !StubFileFor(architecture, &fileName)) {
+    *error = "no architecture " + architecture + " (known: " + StubArchitectureNames() + ")";
+    return false;
+  }
+  if (FindStub(fileName, path)) return LoadStub(*path, bytes, error);
+  const std::vector<std::string> directories = StubDirectories();
+  *error = "no " + fileName + " in " + directories[0] + " nor in " + directories[1] +
            "; name one with --stub FILE";
+  const std::string installed = InstalledStubArchitectures();
+  if (!architecture.empty())
+    *error += installed.empty() ? " (no stub is installed)" : " (installed: " + installed + ")";
   return false;
 }

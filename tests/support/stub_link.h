@@ -1,0 +1,25 @@
+// What a musl stub's link may take in, for the tests that read its link map
+// and symbol list (cmake/musl.cmake writes both beside the stub).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// What every installer pays for a Linux stub of any architecture, in bytes:
+// the screens' run and the command line's (--list, --check, --target)
+// together.
+constexpr size_t StubSizeBudget = 64 * 1024;
+
+// The file's lines; empty when it cannot be read.
+std::vector<std::string> FileLines(const std::string& path);
+// Symbols that only libstdc++'s or libsupc++'s compiled parts define:
+// exceptions and unwinding, RTTI and vtables, operator new and delete, the
+// library's throw helpers, streams.
+bool IsCxxRuntimeSymbol(const std::string& name);
+// Every input the link map names that is not an object file, musl's libc.a
+// (muslLibc), libgcc.a or the linker's own; *linksLibc says whether musl's libc.a was one.
+std::vector<std::string> ForeignLinkInputs(const std::vector<std::string>& map,
+                                           const std::string& muslLibc, bool* linksLibc);
+// The symbol list's lines that name a C++ runtime symbol.
+std::vector<std::string> CxxRuntimeSymbols(const std::vector<std::string>& symbols);
