@@ -4,19 +4,23 @@
 # Usage: scripts/deps.sh [bench] [windows]
 #   bench    what the benchmarks compare against
 #   windows  the mingw-w64 cross compiler for the Windows stub, and wine to
-#            test it (about 1 GB)
+#            test it (about 1 GB), and what the signing test uses
+#   fresh-root  debootstrap, for scripts/fresh-root-test.sh
 set -e
-packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev musl-tools man-db groff-base dpkg-dev"
+packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev musl-tools man-db groff-base dpkg-dev file"
 for extra in "$@"; do
   case "$extra" in
   bench)
     packages="$packages zlib1g-dev liblz4-dev lz4 zstd makeself xz-utils gzip tar unzip zip time bc python3"
     ;;
   windows)
-    packages="$packages g++-mingw-w64-x86-64-win32 wine wine64"
+    packages="$packages g++-mingw-w64-x86-64-win32 wine wine64 osslsigncode openssl"
+    ;;
+  fresh-root)
+    packages="$packages debootstrap git"
     ;;
   *)
-    echo "usage: $0 [bench] [windows]" >&2
+    echo "usage: $0 [bench] [windows] [fresh-root]" >&2
     exit 2
     ;;
   esac
