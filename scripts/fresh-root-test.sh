@@ -106,7 +106,7 @@ trap 'cleanup 129' HUP
 mount_inside() {
   target=$root$1
   shift
-  mkdir -p "$target"
+  [ -e "$target" ] || mkdir -p "$target"
   mount "$@" "$target"
   mounted="$target $mounted"
 }
