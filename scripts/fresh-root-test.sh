@@ -48,6 +48,7 @@ base=$cache/base-$suite-$variant-$key.tar
 archives=$cache/apt-archives-$suite
 mkdir -p "$cache" "$archives/partial"
 
+fresh=""
 work=""
 root=""
 mounted=""
@@ -82,6 +83,9 @@ cleanup() {
   if [ -n "$child" ]; then
     kill "$child" 2>/dev/null || true
   fi
+  if [ -n "$fresh" ]; then
+    rm -rf --one-file-system "$fresh" "$fresh.log" "$base.partial"
+  fi
   if [ -n "$root" ]; then
     stop_processes_inside
     unmount_all
@@ -114,14 +118,15 @@ mount_inside() {
 if [ ! -f "$base" ]; then
   say "making the base system ($suite, $variant, from $mirror)"
   fresh=$(mktemp -d "$cache/debootstrap.XXXXXX")
+  chmod 755 "$fresh"
   debootstrap --variant="$variant" ${include:+--include="$include"} "$suite" "$fresh" "$mirror" >"$fresh.log" 2>&1 || {
     tail -n 20 "$fresh.log" >&2
-    rm -rf --one-file-system "$fresh" "$fresh.log"
     exit 1
   }
-  tar -C "$fresh" -cf "$base.partial" .
+  tar --numeric-owner -C "$fresh" -cf "$base.partial" .
   mv "$base.partial" "$base"
   rm -rf --one-file-system "$fresh" "$fresh.log"
+  fresh=""
   say "base system made and cached after $(elapsed)"
 fi
 
@@ -129,7 +134,10 @@ work=$(mktemp -d "${TMPDIR:-/var/tmp}/zerith-fresh-root.XXXXXX")
 root=$work/root
 mkdir "$root"
 say "unpacking the base system into $root"
-tar -C "$root" -xf "$base"
+tar --numeric-owner -C "$root" -xf "$base"
+# The root directory as a system has it: users other than root pass through
+# it (apt's downloads and man-db run as their own users).
+chmod 755 "$root"
 cat /etc/resolv.conf >"$root/etc/resolv.conf"
 
 say "cloning commit $(git rev-parse --short HEAD) into $checkout"
