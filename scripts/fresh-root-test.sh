@@ -144,6 +144,7 @@ say "cloning commit $(git rev-parse --short HEAD) into $checkout"
 git clone -q --no-checkout --no-hardlinks "$repo" "$root$checkout"
 git -C "$root$checkout" -c advice.detachedHead=false checkout -q "$commit"
 
+say "mounting proc, sys, dev, devpts, /dev/shm and apt's download cache"
 mount_inside /proc -t proc proc
 mount_inside /sys -t sysfs sysfs
 mount_inside /dev --bind /dev
