@@ -42,7 +42,7 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   say "testing commit $(git rev-parse --short HEAD); uncommitted changes are not part of it"
 fi
 
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/zerith/fresh-root
+cache=${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/zerith/fresh-root
 key=$(printf '%s\n' "$suite" "$variant" "$mirror" "$include" "$(debootstrap --version)" | sha256sum | cut -c1-16)
 base=$cache/base-$suite-$variant-$key.tar
 archives=$cache/apt-archives-$suite
