@@ -6,8 +6,10 @@
 #
 # The base system is made once per suite, variant, mirror and package list and
 # kept under ${XDG_CACHE_HOME:-~/.cache}/zerith/; each run unpacks a fresh
-# copy of it. The .debs apt downloads inside are kept there too, so a later
-# run installs the same packages without downloading them again.
+# copy of it. The .debs apt downloads inside are kept there too and put in
+# the next root's download directory, so a later run installs the same
+# packages without downloading them again. Each root has its own copy, so
+# runs at the same time do not wait on each other's apt lock.
 #
 # Usage: scripts/fresh-root-test.sh   (as root)
 # Environment: ZERITH_DEBIAN_MIRROR  the mirror (default http://deb.debian.org/debian)
@@ -46,7 +48,7 @@ cache=${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/zerith/fresh-root
 key=$(printf '%s\n' "$suite" "$variant" "$mirror" "$include" "$(debootstrap --version)" | sha256sum | cut -c1-16)
 base=$cache/base-$suite-$variant-$key.tar
 archives=$cache/apt-archives-$suite
-mkdir -p "$cache" "$archives/partial"
+mkdir -p "$cache" "$archives"
 
 fresh=""
 work=""
@@ -65,6 +67,15 @@ stop_processes_inside() {
     done
     [ -n "$found" ] || return 0
     sleep 2
+  done
+}
+
+# Adds what apt downloaded inside to the cache, each file whole.
+keep_downloads() {
+  for deb in "$root"/var/cache/apt/archives/*.deb; do
+    [ -f "$deb" ] && [ ! -e "$archives/${deb##*/}" ] || continue
+    ln "$deb" "$archives/" 2>/dev/null && continue
+    cp "$deb" "$archives/.partial.$$" && mv "$archives/.partial.$$" "$archives/${deb##*/}"
   done
 }
 
@@ -89,6 +100,7 @@ cleanup() {
   if [ -n "$root" ]; then
     stop_processes_inside
     unmount_all
+    keep_downloads
   fi
   if [ -n "$work" ]; then
     if grep -q " $root" /proc/mounts; then
@@ -139,19 +151,23 @@ tar --numeric-owner -C "$root" -xf "$base"
 # it (apt's downloads and man-db run as their own users).
 chmod 755 "$root"
 cat /etc/resolv.conf >"$root/etc/resolv.conf"
+# Links where the cache is on the same file system, copies otherwise.
+for deb in "$archives"/*.deb; do
+  [ -f "$deb" ] || continue
+  ln "$deb" "$root/var/cache/apt/archives/" 2>/dev/null || cp "$deb" "$root/var/cache/apt/archives/"
+done
 
 say "cloning commit $(git rev-parse --short HEAD) into $checkout"
 git clone -q --no-checkout --no-hardlinks "$repo" "$root$checkout"
 git -C "$root$checkout" -c advice.detachedHead=false checkout -q "$commit"
 
-say "mounting proc, sys, dev, devpts, /dev/shm and apt's download cache"
+say "mounting proc, sys, dev, devpts and /dev/shm"
 mount_inside /proc -t proc proc
 mount_inside /sys -t sysfs sysfs
 mount_inside /dev --bind /dev
 mount_inside /dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts
 mount_inside /dev/ptmx --bind "$root/dev/pts/ptmx"
 mount_inside /dev/shm -t tmpfs -o mode=1777,nosuid,nodev tmpfs
-mount_inside /var/cache/apt/archives --bind "$archives"
 
 say "running scripts/test.sh as root in the fresh system"
 chroot "$root" /usr/bin/env -i HOME=/root TERM=xterm-256color LANG=C.UTF-8 \
