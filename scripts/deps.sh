@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the demo need, when
 # they are missing. As root it runs apt-get; otherwise it names them.
-# Usage: scripts/deps.sh [bench] [windows]
+# Usage: scripts/deps.sh [bench] [windows] [fresh-root]
 #   bench    what the benchmarks compare against
 #   windows  the mingw-w64 cross compiler for the Windows stub, and wine to
 #            test it (about 1 GB), and what the signing test uses
