@@ -423,6 +423,7 @@ TEST(Terminal, TerminatingSignalsRestoreTheTerminal) {
     });
     ASSERT_LT(0, t.pid) << "forkpty failed";
     ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "WAITING"); }));
+    Settle(t);
     EXPECT_FALSE(t.screen.cursorVisible);
     EXPECT_FALSE(TerminalModeRestored(t.master));
     kill(t.pid, signalNumber);
