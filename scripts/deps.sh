@@ -1,16 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the demo need, when
 # they are missing. As root it runs apt-get; otherwise it names them.
-# Usage: scripts/deps.sh [bench] [windows] [arm]
-#   bench    what the benchmarks compare against
-#   windows  the mingw-w64 cross compiler for the Windows stub, wine to
-#            test it (about 1 GB), osslsigncode and openssl to test it signed
-#   arm      the cross compilers and musl for the arm64 and armhf stubs
-#            (musl from Debian's arm64 and armhf architectures, which it adds),
-#            qemu-user to test them
+# Usage: scripts/deps.sh [bench] [windows] [arm] [fresh-root]
+#   bench       what the benchmarks compare against
+#   windows     the mingw-w64 cross compiler for the Windows stub, wine to
+#               test it (about 1 GB), osslsigncode and openssl to test it signed
+#   arm         the cross compilers and musl for the arm64 and armhf stubs
+#               (musl from Debian's arm64 and armhf architectures, which it
+#               adds), qemu-user to test them
+#   fresh-root  debootstrap and git, for scripts/fresh-root-test.sh
 set -e
 foreign=""
-packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev musl-tools man-db groff-base dpkg-dev"
+packages="cmake g++ make googletest libgtest-dev tmux clang libclang-rt-14-dev musl-tools man-db groff-base dpkg-dev file"
 for extra in "$@"; do
   case "$extra" in
   bench)
@@ -23,8 +24,11 @@ for extra in "$@"; do
     packages="$packages g++-aarch64-linux-gnu g++-arm-linux-gnueabihf musl-dev:arm64 musl-dev:armhf qemu-user-static"
     foreign="arm64 armhf"
     ;;
+  fresh-root)
+    packages="$packages debootstrap git"
+    ;;
   *)
-    echo "usage: $0 [bench] [windows] [arm]" >&2
+    echo "usage: $0 [bench] [windows] [arm] [fresh-root]" >&2
     exit 2
     ;;
   esac

@@ -81,6 +81,16 @@ bool WaitFor(Terminal& t, const std::function<bool()>& done, int timeoutMs = 500
   return true;
 }
 
+// Reads until nothing more comes for 100 ms: a frame larger than the
+// pseudo-terminal's buffer arrives in several reads, and on a busy machine the
+// first can be read before the rest is written.
+void Settle(Terminal& t) {
+  for (int i = 0; i < 100; ++i) {
+    const size_t before = t.received.size();
+    if (!Pump(t, 100) || t.received.size() == before) return;
+  }
+}
+
 void Type(Terminal& t, const std::string& bytes) {
   ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(t.master, bytes.data(), bytes.size()));
 }
@@ -156,6 +166,7 @@ TEST(Terminal, PresentShowsTheScreenAndKeysArriveRaw) {
   Terminal t = StartOnTerminal(25, 80, KeyEchoProgram);
   ASSERT_LT(0, t.pid) << "forkpty failed";
   ASSERT_TRUE(WaitFor(t, [&] { return TextAt(t.screen, 1, 1, 5) == "HELLO"; }));
+  Settle(t);
   EXPECT_EQ(0x1E, CellAt(t.screen, 1, 1).attribute);
   EXPECT_EQ(201, CellAt(t.screen, 1, 2).code);
   EXPECT_EQ(1, CellAt(t.screen, 4, 2).code);
@@ -270,7 +281,7 @@ TEST(Terminal, EscapeWhileTooSmallActsAtOnce) {
 TEST(Terminal, TwentyFourRowsShowThePictureWithoutItsLastRow) {
   Terminal t = StartOnTerminal(24, 80, [] { ReadKeysProgram(1); });
   ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "PICTURE"); }));
-  Pump(t, 100);
+  Settle(t);
   EXPECT_EQ("ROW 24", TextAt(t.screen, 1, 24, 6));
   EXPECT_FALSE(ScreenContains(t.screen, "ROW 25"));
   EXPECT_FALSE(ScreenContains(t.screen, "This terminal"));
@@ -287,7 +298,7 @@ TEST(Terminal, ALargerTerminalIsBlackAroundThePicture) {
   Terminal t = StartOnTerminal(43, 132, [] { ReadKeysProgram(1); });
   SetTerminalTheme(t.screen, LightGrey, false);
   ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "PICTURE"); }));
-  Pump(t, 100);
+  Settle(t);
   for (int row = 1; row <= 43; ++row) {
     for (int column = row <= 25 ? 81 : 1; column <= 132; ++column) {
       ASSERT_EQ(Black, CellAt(t.screen, column, row).bg)
@@ -412,6 +423,7 @@ TEST(Terminal, TerminatingSignalsRestoreTheTerminal) {
     });
     ASSERT_LT(0, t.pid) << "forkpty failed";
     ASSERT_TRUE(WaitFor(t, [&] { return ScreenContains(t.screen, "WAITING"); }));
+    Settle(t);
     EXPECT_FALSE(t.screen.cursorVisible);
     EXPECT_FALSE(TerminalModeRestored(t.master));
     kill(t.pid, signalNumber);
