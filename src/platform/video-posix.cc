@@ -68,6 +68,8 @@ bool OpenHostPresenter(int outputFd) {
   presenter.shown.charset = CharsetOfEnvironment();
   resized = 0;
   continued = 0;
+  // A signal during the first blackout or frame still finds a reset.
+  NotePresented();
   return true;
 }
 
@@ -97,6 +99,8 @@ void DrawPicture() {
   if (!presenter.shown.valid) Blackout(true);
   FrameCursor cursor{HardwareCursorColumn(), HardwareCursorRow(), HardwareCursorHidden()};
   int n = RenderFrame(ScreenMemory, cursor, presenter.size, presenter.shown, presenter.frame);
+  // The reset for the frame being written: a signal may cut its write short.
+  NotePresented();
   WriteAll(presenter.fd, presenter.frame, n);
 }
 

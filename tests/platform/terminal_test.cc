@@ -442,6 +442,30 @@ TEST(Terminal, TerminatingSignalsRestoreTheTerminal) {
   }
 }
 
+// A terminal far larger than the pseudo-terminal's buffer, never read: the
+// first blackout blocks in its write, and the signal cuts it short. The reset
+// must still come.
+TEST(Terminal, ASignalDuringTheFirstFrameStillRestoresTheTerminal) {
+  Terminal t = StartOnTerminal(400, 1000, [] {
+    PlatformStart();
+    ClearMemory();
+    Put(1, 5, "WAITING", 0x1E);
+    ReadKeyRaw();
+    _exit(98);
+  });
+  ASSERT_LT(0, t.pid) << "forkpty failed";
+  usleep(300 * 1000);
+  kill(t.pid, SIGTERM);
+  WaitForEnd(t);
+  ASSERT_TRUE(t.ended);
+  ASSERT_TRUE(WIFSIGNALED(t.status));
+  EXPECT_EQ(SIGTERM, WTERMSIG(t.status));
+  EXPECT_TRUE(t.screen.cursorVisible);
+  EXPECT_TRUE(t.received.ends_with("\x1b[?25h")) << t.received.substr(t.received.size() - 64);
+  EXPECT_TRUE(TerminalModeRestored(t.master));
+  close(t.master);
+}
+
 // Ctrl-Z in a process group that no shell could continue: the system drops
 // the stop, and the process goes on at once in raw mode with its picture
 // drawn again from a cleared terminal.
