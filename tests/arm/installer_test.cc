@@ -13,6 +13,7 @@
 #include "support/child_process.h"
 #include "support/pty_harness.h"
 #include "support/sample_tree.h"
+#include "support/screen_compare.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,39 +28,6 @@ const std::string SampleDir = ZERITH_SOURCE_DIR "/sample";
 
 bool FieldReady(const TerminalScreen& s) {
   return CellAt(s, 76, 23).code == FieldFill;
-}
-
-// Two cells look alike: the same glyph in the same colours, or both blank
-// on the same background. A blank shows no foreground, and which one it
-// keeps depends on what the screen held before, which the timing of a run
-// under emulation changes.
-bool LookAlike(const CellView& a, const CellView& b) {
-  if (a.code == ' ' && b.code == ' ') return a.bg == b.bg && a.blink == b.blink;
-  return a.code == b.code && a.attribute == b.attribute && a.blink == b.blink;
-}
-
-// Every cell that looks different, at most a screenful.
-std::string CellDifferences(const PtyProcess& expected, const PtyProcess& actual) {
-  std::string out;
-  int shown = 0;
-  for (int row = 1; row <= TerminalRows; ++row) {
-    for (int column = 1; column <= TerminalColumns; ++column) {
-      const CellView a = CellAt(expected, column, row);
-      const CellView b = CellAt(actual, column, row);
-      if (LookAlike(a, b)) continue;
-      if (++shown > 25) return out + "...\n";
-      char line[96];
-      std::snprintf(line, sizeof line, "(%d,%d): %d/%d on x86-64, %d/%d on " ZERITH_ARCH "\n",
-                    column, row, a.code, a.attribute, b.code, b.attribute);
-      out += line;
-    }
-  }
-  return out;
-}
-
-std::string CursorOf(const PtyProcess& p) {
-  if (!p.screen.cursorVisible) return "hidden";
-  return std::to_string(p.screen.cursorColumn) + "," + std::to_string(p.screen.cursorRow);
 }
 
 class ArmInstallerTest : public TempDirTest {
@@ -131,30 +99,12 @@ TEST_F(ArmInstallerTest, ShowsEveryScreenAsTheX86InstallerDoes) {
   ASSERT_TRUE(WaitUntil(onX86, FieldReady, StartTimeoutMs)) << DumpScreen(onX86);
   ASSERT_TRUE(WaitUntil(onArm, FieldReady, StartTimeoutMs)) << DumpScreen(onArm);
 
-  struct Stage {
-    const char* name;
-    std::string keys;     // typed into both
-    const char* waitFor;  // text both show when the stage is drawn; null: none
-  };
-  const Stage stages[] = {
-      {"destination screen", "", nullptr},
-      {"destination typed", "sample\\dest", "sample\\dest"},
-      {"question", std::string(KeyEnter), Question},
-      {"extraction log", "y", AllDone},
-  };
-  for (const Stage& stage : stages) {
-    SCOPED_TRACE(stage.name);
-    SendKeys(onX86, stage.keys);
-    SendKeys(onArm, stage.keys);
-    if (stage.waitFor != nullptr) {
-      ASSERT_TRUE(WaitForText(onX86, stage.waitFor, RunTimeoutMs)) << DumpScreen(onX86);
-      ASSERT_TRUE(WaitForText(onArm, stage.waitFor, RunTimeoutMs)) << DumpScreen(onArm);
-    }
-    ASSERT_TRUE(WaitForQuiet(onX86, QuietMs, RunTimeoutMs));
-    ASSERT_TRUE(WaitForQuiet(onArm, QuietMs, RunTimeoutMs));
-    EXPECT_EQ("", CellDifferences(onX86, onArm)) << DumpScreen(onX86) << DumpScreen(onArm);
-    EXPECT_EQ(CursorOf(onX86), CursorOf(onArm));
-  }
+  const ComparedRuns runs{onX86, "x86-64", onArm, ZERITH_ARCH, QuietMs, RunTimeoutMs};
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectSameScreensAtEachStage(runs, {{"destination screen", "", nullptr},
+                                          {"destination typed", "sample\\dest", "sample\\dest"},
+                                          {"question", std::string(KeyEnter), Question},
+                                          {"extraction log", "y", AllDone}}));
   SendKeys(onX86, " ");
   SendKeys(onArm, " ");
   int x86Code = -1;
@@ -163,7 +113,8 @@ TEST_F(ArmInstallerTest, ShowsEveryScreenAsTheX86InstallerDoes) {
   ASSERT_TRUE(WaitForExit(onArm, RunTimeoutMs, &armCode)) << DumpScreen(onArm);
   EXPECT_EQ(0, x86Code);
   EXPECT_EQ(0, armCode);
-  EXPECT_EQ("", CellDifferences(onX86, onArm)) << DumpScreen(onX86) << DumpScreen(onArm);
+  EXPECT_EQ("", CellDifferences(onX86, onArm, "x86-64", ZERITH_ARCH))
+      << DumpScreen(onX86) << DumpScreen(onArm);
   EXPECT_EQ(CursorOf(onX86), CursorOf(onArm));
   EXPECT_EQ(CreditLine1, TextAt(onArm, 3, 1, static_cast<int>(std::string(CreditLine1).size())));
   ExpectSampleIn(PathOf("x86/sample/dest"));

@@ -20,6 +20,7 @@
 #include "support/payload_fixture.h"
 #include "support/pty_harness.h"
 #include "support/sample_tree.h"
+#include "support/screen_compare.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,41 +38,10 @@ bool FieldReady(const TerminalScreen& s) {
   return CellAt(s, 76, 23).code == FieldFill;
 }
 
-// Two cells look alike: the same glyph in the same colours, or both blank
-// on the same background (a blank shows no foreground).
-bool LookAlike(const CellView& a, const CellView& b) {
-  if (a.code == ' ' && b.code == ' ') return a.bg == b.bg && a.blink == b.blink;
-  return a.code == b.code && a.attribute == b.attribute;
-}
-
-// Every cell that looks different, at most a screenful.
-std::string CellDifferences(const PtyProcess& expected, const PtyProcess& actual) {
-  std::string out;
-  int shown = 0;
-  for (int row = 1; row <= TerminalRows; ++row) {
-    for (int column = 1; column <= TerminalColumns; ++column) {
-      const CellView a = CellAt(expected, column, row);
-      const CellView b = CellAt(actual, column, row);
-      if (LookAlike(a, b)) continue;
-      if (++shown > 25) return out + "...\n";
-      char line[96];
-      std::snprintf(line, sizeof line, "(%d,%d): %d/%d on Linux, %d/%d on Windows\n", column, row,
-                    a.code, a.attribute, b.code, b.attribute);
-      out += line;
-    }
-  }
-  return out;
-}
-
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-std::string CursorOf(const PtyProcess& p) {
-  if (!p.screen.cursorVisible) return "hidden";
-  return std::to_string(p.screen.cursorColumn) + "," + std::to_string(p.screen.cursorRow);
 }
 
 class WindowsInstallerTest : public TempDirTest {
@@ -190,36 +160,18 @@ TEST_F(WindowsInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoes) {
   ASSERT_TRUE(WaitUntil(onLinux, FieldReady, StartTimeoutMs)) << DumpScreen(onLinux);
   ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p);
 
-  struct Stage {
-    const char* name;
-    std::string keys;     // typed into both
-    const char* waitFor;  // text both show when the stage is drawn; null: none
-  };
   // A destination relative to each one's working directory shows the same
   // status lines on both; it is typed with the editing keys, whose scan
   // codes the Windows console gives and the Linux terminal sends as escapes.
   const std::string typing = std::string("xdest\\sux") + std::string(KeyLeft) +
                              std::string(KeyDelete) + "b" + std::string(KeyHome) +
                              std::string(KeyDelete);
-  const Stage stages[] = {
-      {"destination screen", "", nullptr},
-      {"destination typed and edited", typing, "dest\\sub"},
-      {"question", std::string(KeyEnter), Question},
-      {"extraction log", "y", AllDone},
-  };
-  for (const Stage& stage : stages) {
-    SCOPED_TRACE(stage.name);
-    SendKeys(onLinux, stage.keys);
-    SendKeys(p, stage.keys);
-    if (stage.waitFor != nullptr) {
-      ASSERT_TRUE(WaitForText(onLinux, stage.waitFor, RunTimeoutMs)) << DumpScreen(onLinux);
-      ASSERT_TRUE(WaitForText(p, stage.waitFor, RunTimeoutMs)) << DumpScreen(p);
-    }
-    ASSERT_TRUE(WaitForQuiet(onLinux, QuietMs, RunTimeoutMs));
-    ASSERT_TRUE(WaitForQuiet(p, QuietMs, RunTimeoutMs));
-    EXPECT_EQ("", CellDifferences(onLinux, p)) << DumpScreen(onLinux) << DumpScreen(p);
-    EXPECT_EQ(CursorOf(onLinux), CursorOf(p));
-  }
+  const ComparedRuns runs{onLinux, "Linux", p, "Windows", QuietMs, RunTimeoutMs};
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectSameScreensAtEachStage(runs, {{"destination screen", "", nullptr},
+                                          {"destination typed and edited", typing, "dest\\sub"},
+                                          {"question", std::string(KeyEnter), Question},
+                                          {"extraction log", "y", AllDone}}));
   // The closing screen as each run ended it, the prompt's place included.
   SendKeys(onLinux, " ");
   SendKeys(p, " ");
@@ -227,7 +179,8 @@ TEST_F(WindowsInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoes) {
   ASSERT_TRUE(WaitForExit(onLinux, RunTimeoutMs, &linuxCode));
   EXPECT_EQ(0, linuxCode);
   ExpectExit(0);
-  EXPECT_EQ("", CellDifferences(onLinux, p)) << DumpScreen(onLinux) << DumpScreen(p);
+  EXPECT_EQ("", CellDifferences(onLinux, p, "Linux", "Windows"))
+      << DumpScreen(onLinux) << DumpScreen(p);
   EXPECT_EQ(CursorOf(onLinux), CursorOf(p));
   ExpectClosingScreen("All Done!");
   ExpectFilesIn(PathOf("linux/dest/sub"));
