@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "payload/little_endian.h"
-#include "payload/payload_stamp.h"
 #include "support/stub_link.h"
 #include "support/temp_dir.h"
 
@@ -57,10 +55,7 @@ TEST(ArmStubFile, IsAStaticExecutableForItsArchitecture) {
 }
 
 TEST(ArmStubFile, PayloadOffsetIsItsOwnSize) {
-  const std::vector<uint8_t> stub = ReadArchStub();
-  ASSERT_GT(stub.size(), 1000u);
-  ASSERT_EQ(1, CountPayloadStamps(stub.data(), stub.size()));
-  EXPECT_EQ(stub.size(), ReadLe32(stub.data() + FindPayloadStamp(stub.data(), stub.size())));
+  ExpectStampedWithItsOwnSize(ReadArchStub());
 }
 
 TEST(ArmStubFile, FitsTheSizeBudget) {

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "payload/little_endian.h"
-#include "payload/payload_stamp.h"
 #include "support/stub_link.h"
 
 namespace {
@@ -20,10 +18,7 @@ std::vector<uint8_t> ReadStub() {
 }
 
 TEST(StubFile, PayloadOffsetIsItsOwnSize) {
-  const std::vector<uint8_t> stub = ReadStub();
-  ASSERT_GT(stub.size(), 1000u);
-  ASSERT_EQ(1, CountPayloadStamps(stub.data(), stub.size()));
-  EXPECT_EQ(stub.size(), ReadLe32(stub.data() + FindPayloadStamp(stub.data(), stub.size())));
+  ExpectStampedWithItsOwnSize(ReadStub());
 }
 
 TEST(StubFile, IsStaticWithoutSanitizers) {

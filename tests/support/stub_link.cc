@@ -1,7 +1,12 @@
 #include "stub_link.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
+
+#include "payload/little_endian.h"
+#include "payload/payload_stamp.h"
 
 std::vector<std::string> FileLines(const std::string& path) {
   std::ifstream in(path);
@@ -49,4 +54,10 @@ std::vector<std::string> CxxRuntimeSymbols(const std::vector<std::string>& symbo
     if (IsCxxRuntimeSymbol(name)) found.push_back(line);
   }
   return found;
+}
+
+void ExpectStampedWithItsOwnSize(const std::vector<uint8_t>& stub) {
+  ASSERT_GT(stub.size(), 1000u);
+  ASSERT_EQ(1, CountPayloadStamps(stub.data(), stub.size()));
+  EXPECT_EQ(stub.size(), ReadLe32(stub.data() + FindPayloadStamp(stub.data(), stub.size())));
 }

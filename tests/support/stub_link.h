@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,7 @@ std::vector<std::string> ForeignLinkInputs(const std::vector<std::string>& map,
                                            const std::string& muslLibc, bool* linksLibc);
 // The symbol list's lines that name a C++ runtime symbol.
 std::vector<std::string> CxxRuntimeSymbols(const std::vector<std::string>& symbols);
+
+// A stub carries one payload stamp, and it holds the stub's own size: where
+// an installer's payload starts.
+void ExpectStampedWithItsOwnSize(const std::vector<uint8_t>& stub);
