@@ -3,3 +3,4 @@
 DosFile InstallerFile;
 ShortText DestinationPath;
 uint8_t InstallerSealVersion = 0;
+InstallerSettings PayloadSettings;

@@ -7,7 +7,17 @@
 
 namespace {
 
-enum class OptionId : uint8_t { Help, Version, List, Check, Target, Quiet };
+enum class OptionId : uint8_t {
+  Help,
+  Version,
+  List,
+  Check,
+  Target,
+  Quiet,
+  Accept,
+  License,
+  NoExec
+};
 
 struct OptionName {
   const char* name;
@@ -16,9 +26,11 @@ struct OptionName {
 };
 
 constexpr OptionName Options[] = {
-    {"help", OptionId::Help, false},    {"version", OptionId::Version, false},
-    {"list", OptionId::List, false},    {"check", OptionId::Check, false},
-    {"target", OptionId::Target, true}, {"quiet", OptionId::Quiet, false},
+    {"help", OptionId::Help, false},     {"version", OptionId::Version, false},
+    {"list", OptionId::List, false},     {"check", OptionId::Check, false},
+    {"target", OptionId::Target, true},  {"quiet", OptionId::Quiet, false},
+    {"accept", OptionId::Accept, false}, {"license", OptionId::License, false},
+    {"noexec", OptionId::NoExec, false},
 };
 
 // The option's name as given: between "--" and "=" or the end.
@@ -65,6 +77,8 @@ const char* ActionOption(CommandAction action) {
       return "--check";
     case CommandAction::Install:
       return "--target";
+    case CommandAction::License:
+      return "--license";
     default:
       return "";
   }
@@ -125,6 +139,14 @@ bool TakeLongOption(int argc, const char* const* argv, int* i, CommandLine* line
     case OptionId::Quiet:
       line->quiet = true;
       return true;
+    case OptionId::Accept:
+      line->accept = true;
+      return true;
+    case OptionId::License:
+      return SetAction(line, CommandAction::License, error);
+    case OptionId::NoExec:
+      line->noExec = true;
+      return true;
   }
   return true;
 }
@@ -135,19 +157,20 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line,
                       char (&error)[CommandErrorMax]) {
   *line = CommandLine{};
   error[0] = '\0';
-  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (!optionsEnded && std::strcmp(arg, "--") == 0) {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg[0] == '-' && arg[1] == '-') {
+    if (std::strcmp(arg, "--") == 0) {
+      line->setupArguments = argv + i + 1;
+      line->setupArgumentCount = argc - i - 1;
+      break;
+    } else if (arg[0] == '-' && arg[1] == '-') {
       bool done = false;
       if (!TakeLongOption(argc, argv, &i, line, &done, error)) return false;
       if (done) return true;
-    } else if (!optionsEnded && std::strcmp(arg, "-h") == 0) {
+    } else if (std::strcmp(arg, "-h") == 0) {
       line->action = CommandAction::Help;
       return true;
-    } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
+    } else if (arg[0] == '-' && arg[1] != '\0') {
       return FailOn(error, "unrecognized option '", arg, "'");
     } else {
       return FailOn(error, "unexpected argument '", arg, "'");

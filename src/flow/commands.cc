@@ -4,6 +4,7 @@
 
 #include "flow/command_line.h"
 #include "flow/installer.h"
+#include "flow/licence_text.h"
 #include "flow/listing.h"
 #include "flow/target_install.h"
 #include "payload/escape.h"
@@ -122,7 +123,7 @@ void RunCommandLine(int argc, const char* const* argv) {
   if (!ParseCommandLine(argc, argv, &line, error)) UsageError(error);
   switch (line.action) {
     case CommandAction::Screens:
-      RunInstaller();
+      RunInstaller(line);
     case CommandAction::Help:
       PrintHelp();
     case CommandAction::Version:
@@ -133,6 +134,8 @@ void RunCommandLine(int argc, const char* const* argv) {
       CheckInstaller(line.quiet);
     case CommandAction::Install:
       InstallIntoTarget(line);
+    case CommandAction::License:
+      PrintLicence();
   }
   Halt(ExitFailed);
 }

@@ -6,7 +6,9 @@
 #include "extract/probe.h"
 #include "extract/run_files.h"
 #include "flow/installer.h"
+#include "flow/setup_command.h"
 #include "platform/console.h"
+#include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 #include "platform/process.h"
@@ -26,10 +28,6 @@ constexpr uint8_t LightShade = 176;
   FinishAndExit(ConcatText(TextOf(message), LongToText(code)), ExitFailed);
 }
 
-[[noreturn]] void EndAborted() {
-  FinishAndExit(TextOf("Install aborted"), ExitGivenUp);
-}
-
 // The closing line in the log area, then one key.
 void ShowLastLine(uint8_t attribute, const char* text) {
   CurrentAttribute = attribute;
@@ -43,7 +41,7 @@ void ShowLastLine(uint8_t attribute, const char* text) {
 
 // Both ways into the extraction rebuild the path from the text as typed, with
 // one backslash added when it does not end in one already.
-[[noreturn]] void ExtractAndFinish() {
+[[noreturn]] void ExtractAndFinish(const CommandLine& line) {
   AssignText(DestinationPath, WithTrailingBackslash(TypedDestination));
   CurrentAttribute = LightGrey;
   SetCursor(LogLeft, LogTop);
@@ -52,7 +50,11 @@ void ShowLastLine(uint8_t attribute, const char* text) {
 
   if (faults == 0) {
     ShowLastLine(Yellow, " All Done!  <so>  Press a key to continue");
-    FinishAndExit(TextOf("All Done!"), ExitDone);
+    if (!SetupCommandWanted(line)) FinishAndExit(TextOf("All Done!"), ExitDone);
+    ShowClosingScreen(TextOf("All Done!"));
+    char directory[HostPathMax];
+    MapDosPath(DestinationPath, directory);
+    RunSetupCommand(directory, line);
   }
   // A damaged or skipped file must not be reported as a success.
   ShowLastLine(LightRed, " Done with errors!  Press a key to continue");
@@ -64,7 +66,11 @@ void ShowLastLine(uint8_t attribute, const char* text) {
 
 }  // namespace
 
-void RunDestinationDialogue() {
+void EndAborted() {
+  FinishAndExit(TextOf("Install aborted"), ExitGivenUp);
+}
+
+void RunDestinationDialogue(const CommandLine& line) {
   ShowDestinationScreen();
   WriteAt(FieldColumn, FieldRow, LightGrey, Black, RepeatChar(LightShade, FieldWidth));
   AssignText(DestinationPath, EditLine(FieldColumn, FieldRow, FieldWidth, ShortText{}, LightShade));
@@ -77,7 +83,7 @@ void RunDestinationDialogue() {
     if (AskYesNo(TextOf("Directory does not exist! create it? [Y/n] "))) EndAborted();
     CreateDestination();
   }
-  ExtractAndFinish();
+  ExtractAndFinish(line);
 }
 
 void CreateDestination() {

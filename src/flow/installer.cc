@@ -13,6 +13,7 @@
 #include "platform/io_result.h"
 #include "platform/process.h"
 #include "platform/random.h"
+#include "screen/licence_screen.h"
 #include "screen/product_title.h"
 #include "screen/screen_model.h"
 
@@ -61,7 +62,11 @@ void StartUpAndReadTitle() {
   AssignText(ProductTitle, DescrambleText(ParseTitleBlock(block)));
 }
 
-void RunInstaller() {
+void RunInstaller(const CommandLine& line) {
   StartUpAndReadTitle();
-  RunDestinationDialogue();
+  if (PayloadSettings.licenceSize > 0 && !line.accept &&
+      ShowLicenceScreen(PayloadSettings.licence, PayloadSettings.licenceSize)) {
+    EndAborted();
+  }
+  RunDestinationDialogue(line);
 }

@@ -3,14 +3,17 @@
 
 #include <cstdint>
 
+#include "flow/command_line.h"
 #include "payload/format.h"
 #include "text/short_text.h"
 
 // The destination as the user typed it, before any backslash is added.
 extern ShortText TypedDestination;
 
-// Start-up, destination dialogue, extraction and ending; never returns.
-[[noreturn]] void RunInstaller();
+// Start-up, the licence when one is stored and the line has not accepted it,
+// destination dialogue, extraction and ending, then the setup command after
+// a complete install; never returns.
+[[noreturn]] void RunInstaller(const CommandLine& line);
 // Start-up phase: services, screen model, seed, title read.
 void StartUpAndReadTitle();
 // Opens InstallerFile and reads the title block into block, the seal checked

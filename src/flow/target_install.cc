@@ -4,6 +4,7 @@
 #include "extract/line_report.h"
 #include "extract/run_files.h"
 #include "flow/installer.h"
+#include "flow/setup_command.h"
 #include "payload/escape.h"
 #include "payload/payload_offset.h"
 #include "payload/payload_walk.h"
@@ -117,6 +118,8 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
     AppendChars(line, escaped);
     PrintErrorLine(text);
   }
+  // The working directory is the target.
+  if (SetupCommandWanted(command)) RunSetupCommand(".", command);
   Halt(ExitDone);
 }
 
@@ -126,6 +129,11 @@ void InstallIntoTarget(const CommandLine& command) {
   PlatformStartWithoutScreens();
   uint8_t titleBlock[TitleBlockSize] = {};
   OpenInstallerFile(titleBlock);
+  if (PayloadSettings.licenceSize > 0 && !command.accept) {
+    PrintError(
+        "this installer asks to accept its licence: read it with --license, then give --accept");
+    Halt(ExitFailed);
+  }
   const Totals totals = CountRecords();
   EnterTarget(command.target);
 

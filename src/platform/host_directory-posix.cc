@@ -75,6 +75,8 @@ const char* HostErrorText(int error) {
       return "Too many levels of symbolic links";
     case EIO:
       return "I/O error";
+    case ENOEXEC:
+      return "Exec format error";
     default:
       return "Unknown error";
   }

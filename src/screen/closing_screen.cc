@@ -68,7 +68,7 @@ void FadeInLine(uint16_t row, const ShortText& text, const uint16_t (&fade)[4]) 
 
 }  // namespace
 
-void FinishAndExit(ShortText message, uint8_t exitCode) {
+void ShowClosingScreen(const ShortText& message) {
   SetCursorShape(0, 32);
   RunTransition(RandomBelow(3));
   FadeInLine(1, TextOf("ZerithInstaller v1.0 by Orvane Tessik"), CreditFade);
@@ -76,5 +76,9 @@ void FinishAndExit(ShortText message, uint8_t exitCode) {
   FadeInLine(3, message, MessageFade);
   SetCursorShape(7, 6);
   SetCursor(1, 3);
+}
+
+void FinishAndExit(ShortText message, uint8_t exitCode) {
+  ShowClosingScreen(message);
   Halt(exitCode);
 }

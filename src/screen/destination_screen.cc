@@ -100,24 +100,45 @@ void GrowBox() {
   }
 }
 
-void DrawLabel() {
-  ShortText frame = CharText('/');
-  AppendText(frame, RepeatChar(Blank, 18));
-  AppendText(frame, CharText('\\'));
-  WriteAt(19, FieldRow - 1, White, Black, frame);
-  WriteAt(21, FieldRow - 1, LightBlue, Black, TextOf("where to extract"));
+// The box's final lines: corner, width times the inside, corner.
+ShortText BoxLine(uint8_t left, uint8_t inside, uint8_t right) {
+  ShortText line = CharText(left);
+  AppendText(line, RepeatChar(inside, static_cast<uint8_t>(FieldWidth)));
+  AppendText(line, CharText(right));
+  return line;
 }
 
 }  // namespace
 
-void ShowDestinationScreen() {
+void DrawTitleBackground() {
   CurrentAttribute = White + 16 * Black;
   ClearWindow();
   SetCursorShape(0, 32);
   DrawPattern();
   OverlayBanner();
+}
+
+void DrawFieldBox() {
+  const uint16_t column = FieldColumn - 1;
+  WriteAt(column, FieldRow - 1, Cyan, Black,
+          BoxLine(TopLeftCorner, HorizontalLine, TopRightCorner));
+  WriteAt(column, FieldRow, Cyan, Black, BoxLine(VerticalLine, Blank, VerticalLine));
+  WriteAt(column, FieldRow + 1, Cyan, Black,
+          BoxLine(BottomLeftCorner, HorizontalLine, BottomRightCorner));
+}
+
+void DrawLabel(uint16_t column, uint16_t row, const ShortText& text) {
+  ShortText frame = CharText('/');
+  AppendText(frame, RepeatChar(Blank, static_cast<uint8_t>(text.length + 2)));
+  AppendText(frame, CharText('\\'));
+  WriteAt(column, row, White, Black, frame);
+  WriteAt(column + 2, row, LightBlue, Black, text);
+}
+
+void ShowDestinationScreen() {
+  DrawTitleBackground();
   GrowLogArea();
   GrowBox();
-  DrawLabel();
+  DrawLabel(19, FieldRow - 1, TextOf("where to extract"));
   SetCursorShape(7, 6);
 }

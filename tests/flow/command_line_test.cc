@@ -88,7 +88,8 @@ TEST(CommandLine, RefusesWithOneLineNamingTheArgument) {
       {{"dir"}, "unexpected argument 'dir'"},
       {{"-"}, "unexpected argument '-'"},
       {{""}, "unexpected argument ''"},
-      {{"--", "--list"}, "unexpected argument '--list'"},
+      {{"--license", "--list"}, "--license and --list cannot be used together"},
+      {{"--accept=yes"}, "option '--accept' doesn't allow an argument"},
       {{"--list", "--check"}, "--list and --check cannot be used together"},
       {{"--check", "--target", "d"}, "--check and --target cannot be used together"},
       {{"--quiet"}, "option '--quiet' goes with --target or --check"},
@@ -105,6 +106,45 @@ TEST(CommandLine, RefusesWithOneLineNamingTheArgument) {
     const Parsed p = Parse(c.args);
     EXPECT_FALSE(p.ok);
     EXPECT_EQ(c.error, p.error);
+  }
+}
+
+// After "--" every argument is the setup command's, options and all; the
+// options before it still count.
+TEST(CommandLine, WhatFollowsTheEndOfOptionsGoesToTheSetupCommand) {
+  struct Case {
+    std::vector<const char*> args;
+    CommandAction action;
+    std::vector<std::string> setup;
+    bool accept, noExec;
+  } cases[] = {
+      {{"--"}, CommandAction::Screens, {}, false, false},
+      {{"--", "--list", "a b", "--"},
+       CommandAction::Screens,
+       {"--list", "a b", "--"},
+       false,
+       false},
+      {{"--target", "d", "--accept", "--", "x;y"}, CommandAction::Install, {"x;y"}, true, false},
+      {{"--noexec", "--target=d", "--", ""}, CommandAction::Install, {""}, false, true},
+      {{"--accept", "--license"}, CommandAction::License, {}, true, false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    SCOPED_TRACE(shown);
+    // The setup's arguments point into the argument vector, kept here.
+    std::vector<const char*> argv = c.args;
+    argv.insert(argv.begin(), "setup");
+    CommandLine line;
+    char error[CommandErrorMax];
+    ASSERT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &line, error))
+        << error;
+    EXPECT_EQ(c.action, line.action);
+    EXPECT_EQ(c.accept, line.accept);
+    EXPECT_EQ(c.noExec, line.noExec);
+    std::vector<std::string> setup;
+    for (int i = 0; i < line.setupArgumentCount; ++i) setup.push_back(line.setupArguments[i]);
+    EXPECT_EQ(c.setup, setup);
   }
 }
 
