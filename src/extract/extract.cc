@@ -323,6 +323,8 @@ bool ReadHead(Extraction& x, WalkedRecord& r) {
       StopExtraction(x, x.walk.ioResult);
     case WalkFault::CutHeader:
     case WalkFault::CutTitleBlock:
+    case WalkFault::BrokenSettings:  // read at start-up, never by a record
+    case WalkFault::UnknownVersion:
       break;
   }
   // No header, no name to show.

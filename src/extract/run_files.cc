@@ -4,3 +4,4 @@ DosFile InstallerFile;
 ShortText DestinationPath;
 uint8_t InstallerSealVersion = 0;
 InstallerSettings PayloadSettings;
+uint64_t PayloadRecordsAt = 0;

@@ -19,3 +19,6 @@ extern uint8_t InstallerSealVersion;
 // The settings record's contents, read at start-up; present is false for a
 // payload without one.
 extern InstallerSettings PayloadSettings;
+// Where the records start: payload bytes before the first one, the title
+// block and the settings record.
+extern uint64_t PayloadRecordsAt;

@@ -16,6 +16,7 @@
 #include "screen/licence_screen.h"
 #include "screen/product_title.h"
 #include "screen/screen_model.h"
+#include "text/line_buffer.h"
 
 ShortText TypedDestination;
 
@@ -24,14 +25,23 @@ namespace {
 // The seal's check reads the payload in pieces of ChunkBufferSize.
 uint8_t sealReadBuffer[ChunkBufferSize];
 
+constexpr char RefusalPrefix[] = "Damaged installer: ";
+
 [[noreturn]] void RefuseDamagedInstaller(const PayloadDamage& damage) {
-  constexpr char Prefix[] = "Damaged installer: ";
-  char line[sizeof Prefix + DamageTextMax];
+  char line[sizeof RefusalPrefix + DamageTextMax];
   char description[DamageTextMax];
   DescribeDamage(damage, description);
-  std::memcpy(line, Prefix, sizeof Prefix - 1);
-  std::memcpy(line + sizeof Prefix - 1, description, sizeof description);
+  std::memcpy(line, RefusalPrefix, sizeof RefusalPrefix - 1);
+  std::memcpy(line + sizeof RefusalPrefix - 1, description, sizeof description);
   StopWithMessage(line, ExitFailed);
+}
+
+[[noreturn]] void RefuseBrokenSettings(const PayloadWalk& walk, WalkFault fault) {
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, RefusalPrefix);
+  DescribeWalkFault(walk, fault, line);
+  StopWithMessage(text, ExitFailed);
 }
 
 }  // namespace
@@ -47,6 +57,10 @@ void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]) {
   if (walk.ioResult != 0) StopWithRuntimeError(walk.ioResult);
   if (seal.damage.kind != DamageKind::None) RefuseDamagedInstaller(seal.damage);
   InstallerSealVersion = seal.sealed ? seal.seal.version : 0;
+  const WalkFault settings = ReadSettings(walk, &PayloadSettings);
+  if (settings == WalkFault::ReadError) StopWithRuntimeError(walk.ioResult);
+  if (settings != WalkFault::None) RefuseBrokenSettings(walk, settings);
+  PayloadRecordsAt = walk.position;
 }
 
 void StartUpAndReadTitle() {

@@ -17,7 +17,7 @@ extern ShortText TypedDestination;
 // Start-up phase: services, screen model, seed, title read.
 void StartUpAndReadTitle();
 // Opens InstallerFile and reads the title block into block, the seal checked
-// against the whole payload; leaves the file just after the title block. A
-// damaged installer is refused with one line on standard error, before
-// anything is drawn or written.
+// against the whole payload, then the settings into PayloadSettings; leaves
+// the file at the first record. A damaged installer is refused with one line
+// on standard error, before anything is drawn or written.
 void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]);

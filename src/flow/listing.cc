@@ -1,5 +1,6 @@
 #include "flow/listing.h"
 
+#include "extract/run_files.h"
 #include "payload/payload_offset.h"
 #include "payload/payload_walk.h"
 #include "platform/files.h"
@@ -53,6 +54,12 @@ void PrintTitle(const OwnPayload& own) {
   Print(text);
 }
 
+void PrintSetupCommand() {
+  static char text[SetupLineMax];
+  LineBuffer line = LineInto(text);
+  if (FormatSetupLine(PayloadSettings, line)) Print(text);
+}
+
 // --list and --check: one walk over the records, decoding them for a check.
 [[noreturn]] void WalkOwnPayload(bool check, bool quiet) {
   OwnPayload own;
@@ -67,7 +74,10 @@ void PrintTitle(const OwnPayload& own) {
     if (!quiet || sealDamaged) Print(text);
   }
   if (own.startFault != WalkFault::None) StopOnWalkFault(own.walk, own.startFault);
+  const WalkFault settings = ReadSettings(own.walk, &PayloadSettings);
+  if (settings != WalkFault::None) StopOnWalkFault(own.walk, settings);
   if (!quiet) PrintTitle(own);
+  if (!check) PrintSetupCommand();
   if (!check) Print(ListingHeadingLine());
 
   EntryCounts entries;

@@ -31,15 +31,15 @@ struct Totals {
   Halt(ExitFailed);
 }
 
-// One pass over the records for the totals the progress shows, from just
-// after the title block and back there for ExtractAll. A record cut off
+// One pass over the records for the totals the progress shows, from the
+// first record and back there for ExtractAll. A record cut off
 // after its header is left to the extraction, which names it as every
 // reader does.
 Totals CountRecords() {
   PayloadWalk walk{.file = &InstallerFile,
                    .input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize))};
   walk.payloadOffset = PayloadOffset();
-  walk.position = TitleBlockSize;
+  walk.position = PayloadRecordsAt;
   Totals totals;
   WalkFault fault = WalkFault::None;
   while (fault == WalkFault::None && !PayloadWalkEnded(walk)) {
@@ -57,7 +57,7 @@ Totals CountRecords() {
     DescribeWalkFault(walk, fault, line);
     Fail(line);
   }
-  SeekRecord(InstallerFile, static_cast<int32_t>(PayloadOffset() + TitleBlockSize));
+  SeekRecord(InstallerFile, static_cast<int32_t>(PayloadOffset() + PayloadRecordsAt));
   StopOnIoError();
   return totals;
 }

@@ -29,16 +29,6 @@ bool Readable(PayloadWalk& walk) {
   return walk.ioResult == 0;
 }
 
-// False when the file ends first (*cut) or a read fails.
-bool ReadExactly(PayloadWalk& walk, uint8_t* into, uint16_t count, bool* cut) {
-  const uint16_t got = ReadBlock(*walk.file, into, count);
-  if (!Readable(walk)) return false;
-  *cut = got != count;
-  if (*cut) return false;
-  walk.position += count;
-  return true;
-}
-
 void NoteChunkFault(WalkedRecord* record, ChunkFault fault, uint32_t value) {
   if (record->chunkFault != ChunkFault::None) return;
   record->chunkFault = fault;
@@ -77,12 +67,12 @@ void AppendEscapedName(LineBuffer& line, const ShortText& name) {
 WalkFault ReadExtension(PayloadWalk& walk, WalkedRecord* record) {
   uint8_t lengthBytes[ExtensionLengthSize];
   bool cut = false;
-  if (!ReadExactly(walk, lengthBytes, ExtensionLengthSize, &cut)) {
+  if (!ReadWalkBytes(walk, lengthBytes, ExtensionLengthSize, &cut)) {
     return cut ? WalkFault::CutChunks : WalkFault::ReadError;
   }
   const uint16_t length = ReadLe16(lengthBytes);
   if (length > ExtensionAreaMax) return WalkFault::BrokenArea;
-  if (length > 0 && !ReadExactly(walk, walk.input, length, &cut)) {
+  if (length > 0 && !ReadWalkBytes(walk, walk.input, length, &cut)) {
     return cut ? WalkFault::CutChunks : WalkFault::ReadError;
   }
   record->stored += ExtensionLengthSize + length;
@@ -213,6 +203,15 @@ void AppendListingTail(const WalkedRecord& record, LineBuffer& line) {
 
 }  // namespace
 
+bool ReadWalkBytes(PayloadWalk& walk, uint8_t* into, uint16_t count, bool* cut) {
+  const uint16_t got = ReadBlock(*walk.file, into, count);
+  if (!Readable(walk)) return false;
+  *cut = got != count;
+  if (*cut) return false;
+  walk.position += count;
+  return true;
+}
+
 WalkFault StartPayloadWalk(PayloadWalk& walk, uint32_t payloadOffset,
                            uint8_t (&titleBlock)[TitleBlockSize]) {
   walk.payloadOffset = payloadOffset;
@@ -293,7 +292,7 @@ WalkFault ReadRecordHead(PayloadWalk& walk, WalkedRecord* record) {
   if (walk.ioResult != 0) return WalkFault::ReadError;
   uint8_t bytes[RecordHeaderSize];
   bool cut = false;
-  if (!ReadExactly(walk, bytes, RecordHeaderSize, &cut)) {
+  if (!ReadWalkBytes(walk, bytes, RecordHeaderSize, &cut)) {
     return cut ? WalkFault::CutHeader : WalkFault::ReadError;
   }
   record->header = ParseRecordHeader(bytes);
@@ -316,7 +315,7 @@ WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
   bool cut = false;
   for (;;) {
     uint8_t lengthBytes[ChunkLengthSize];
-    if (!ReadExactly(walk, lengthBytes, ChunkLengthSize, &cut)) break;
+    if (!ReadWalkBytes(walk, lengthBytes, ChunkLengthSize, &cut)) break;
     const uint16_t length = ReadLe16(lengthBytes);
     record->stored += ChunkLengthSize + length;
     if (length == 0) {
@@ -325,7 +324,7 @@ WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
     }
     ++record->chunks;
     if (decode && length <= ChunkBufferSize) {
-      if (!ReadExactly(walk, walk.input, length, &cut)) break;
+      if (!ReadWalkBytes(walk, walk.input, length, &cut)) break;
       DecodeChunk(walk, length, record);
       continue;
     }
@@ -453,6 +452,16 @@ void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& lin
       AppendUnsigned(line, ExtensionAreaMax);
       AppendChars(line, " bytes");
       break;
+    case WalkFault::BrokenSettings:
+      DescribeSettingsProblem(walk, line);
+      break;
+    case WalkFault::UnknownVersion: {
+      char text[DamageTextMax];
+      DescribeDamage(PayloadDamage{DamageKind::UnknownVersion, walk.sealVersion, SealVersion},
+                     text);
+      AppendChars(line, text);
+      break;
+    }
     case WalkFault::ReadError:
       AppendChars(line, "a read failed with I/O result ");
       AppendUnsigned(line, walk.ioResult);

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 
+#include "payload/escape.h"
 #include "payload/format.h"
 #include "payload/link_watch.h"
 #include "payload/record_extension.h"
 #include "payload/record_verdict.h"
 #include "payload/seal.h"
+#include "payload/settings.h"
 #include "platform/files.h"
 #include "text/line_buffer.h"
 #include "text/short_text.h"
@@ -29,16 +31,19 @@ struct PayloadWalk {
   LinkWatch links = {};  // a judging walk follows the records as the stub does
   // What StartPayloadWalk found wrong with a signature after the payload.
   PayloadDamage tailDamage = {};
+  SettingsProblem settingsProblem = {};  // what ReadSettings found wrong
 };
 
 // What ends a walk: the payload cannot be read on from there.
 enum class WalkFault : uint8_t {
   None,
-  CutTitleBlock,  // the file ends inside the title block
-  CutHeader,      // ... inside a record header
-  CutChunks,      // ... after a record's header, before its terminating zero length
-  BrokenArea,     // an extension area over ExtensionAreaMax bytes
-  ReadError,      // ioResult says why
+  CutTitleBlock,   // the file ends inside the title block
+  CutHeader,       // ... inside a record header
+  CutChunks,       // ... after a record's header, before its terminating zero length
+  BrokenArea,      // an extension area over ExtensionAreaMax bytes
+  BrokenSettings,  // walk.settingsProblem says what
+  UnknownVersion,  // a seal version past SealVersion: the records may read otherwise
+  ReadError,       // ioResult says why
 };
 
 // What is wrong inside one record's chunks; the walk goes on after it.
@@ -90,6 +95,18 @@ SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
 // "seal: " and "ok" with its length and CRC-32, "none" or the damage.
 void FormatSealLine(const SealCheck& check, LineBuffer& line);
 
+// After the title block, or after CheckPayloadSeal: under a seal version
+// from SettingsSealVersion on, reads the settings record into *settings and
+// leaves the file at the first record; under an older one, or none, there
+// is none and nothing is read. A version this program does not know is
+// refused rather than misread. Every reader of the records calls it, so no
+// reader takes the settings for a record. The licence is read into a buffer
+// of this module, which the next call reuses.
+WalkFault ReadSettings(PayloadWalk& walk, InstallerSettings* settings);
+// False when the file ends first (*cut) or a read fails; walk.position
+// counts the bytes read.
+bool ReadWalkBytes(PayloadWalk& walk, uint8_t* into, uint16_t count, bool* cut);
+
 // True at the end of the file: no record follows. False after a read error,
 // which the next WalkRecord reports.
 bool PayloadWalkEnded(PayloadWalk& walk);
@@ -126,6 +143,13 @@ void AppendEntryCounts(LineBuffer& line, const EntryCounts& counts);
 //
 // "title: " and the descrambled title.
 void FormatTitleLine(const uint8_t (&titleBlock)[TitleBlockSize], LineBuffer& line);
+// "setup: " and the setup command: each argument escaped as names are, one
+// that is empty or holds a blank or a double quote in double quotes, with
+// a double quote inside written \x22. False, with nothing appended, when
+// there is no setup command.
+bool FormatSetupLine(const InstallerSettings& settings, LineBuffer& line);
+// Room for the longest setup line.
+constexpr size_t SetupLineMax = 8 + (EscapedPerByte + 4) * SetupArgumentsMax;
 // The heading of the listing's columns, then one line per record. The
 // columns: kind 4, mode 4, name 40, size 12, stored 12, CRC-32 8, one blank
 // between them, counted in characters (a UTF-8 name keeps its column); a
@@ -141,6 +165,9 @@ bool DescribeRecordFault(const WalkedRecord& record, LineBuffer& line);
 // record with a read error gives that instead.
 void FormatCheckLine(const PayloadWalk& walk, WalkFault fault, const WalkedRecord& record,
                      LineBuffer& line);
+// What walk.settingsProblem says, e.g. "settings field 5 is unknown,
+// repeated or out of order".
+void DescribeSettingsProblem(const PayloadWalk& walk, LineBuffer& line);
 // Why the walk ended early, e.g. "a record header is cut off at payload byte
 // 1234".
 void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& line);

@@ -19,10 +19,15 @@
 constexpr int SealOffset = 64;
 constexpr int SealedTitleMaxLength = SealOffset - 1;  // 63
 constexpr uint8_t SealMarker[4] = {'Z', 'S', 'E', 'L'};
+// Version 3: a settings record comes first after the title block
+// (settings.h), which a reader of version 2 would take for a record.
 // Version 2: the records may be extended records (record_extension.h), which
 // a reader of version 1 would misread. Version 1: design records only; still
 // read, as they read the same.
-constexpr uint8_t SealVersion = 2;
+constexpr uint8_t SealVersion = 3;
+// What zerith-pack writes for an installer without settings, so that it is
+// the same as before the settings came.
+constexpr uint8_t SealVersionWithoutSettings = 2;
 constexpr uint8_t SealOldestVersion = 1;
 constexpr uint64_t SealLengthMax = (uint64_t{1} << 48) - 1;
 constexpr int SealSize = 16;

@@ -4,6 +4,10 @@
 // payload under seal version 3 carries, first after the title block
 // (docs/payload-format.md); a payload under version 1 or 2 has none, and a
 // stub that reads only those versions refuses one that has.
+//
+//   SettingsMarker "ZSET"   4 bytes
+//   fields length N         u32: the bytes of the fields that follow
+//   field...                N bytes: tag u8, length u32, value
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,26 @@ constexpr uint32_t LicenceMax = 65535;
 // The setup program and its arguments, each NUL-terminated, one after the
 // other.
 constexpr uint32_t SetupArgumentsMax = 4096;
+// The destination field's width: a default longer than it could not be shown.
+constexpr int DestinationDefaultMax = 60;
+
+// The first seal version whose payload starts with a settings record.
+constexpr uint8_t SettingsSealVersion = 3;
+constexpr uint8_t SettingsMarker[4] = {'Z', 'S', 'E', 'T'};
+constexpr int SettingsHeaderSize = 8;       // marker, fields length
+constexpr int SettingsFieldHeaderSize = 5;  // tag, value length
+
+// Fields appear in this order, each at most once; a tag a reader does not
+// know is refused, so a field that matters can never be passed over.
+enum class SettingsTag : uint8_t {
+  Licence = 1,       // 1 to LicenceMax bytes
+  Destination = 2,   // 1 to DestinationDefaultMax path characters
+  NeedRoot = 3,      // no value
+  SetupCommand = 4,  // 2 to SetupArgumentsMax bytes, the last a NUL
+};
+constexpr uint8_t SettingsTagLast = static_cast<uint8_t>(SettingsTag::SetupCommand);
+constexpr uint32_t SettingsFieldsMax =
+    4 * SettingsFieldHeaderSize + LicenceMax + DestinationDefaultMax + SetupArgumentsMax;
 
 struct InstallerSettings {
   bool present = false;  // false for a payload without a settings record
@@ -28,4 +52,23 @@ struct InstallerSettings {
   uint16_t argumentCount = 0;
   uint32_t argumentBytes = 0;
   char arguments[SetupArgumentsMax] = {};
+};
+
+// What is wrong with a settings record; the walk stops on it.
+enum class SettingsFault : uint8_t {
+  None,
+  NoMarker,       // the bytes after the title block are not a settings record
+  Cut,            // the payload ends inside it
+  LongRecord,     // a fields length over SettingsFieldsMax
+  PastEnd,        // a field running past the fields length
+  UnknownField,   // unknown, repeated or out of order
+  FieldLength,    // a length the field cannot have
+  PathCharacter,  // a character the destination field does not take
+  Unterminated,   // the setup command does not end in a NUL
+  OutsideTree,    // the setup program is empty, absolute or has a .. component
+};
+
+struct SettingsProblem {
+  SettingsFault fault = SettingsFault::None;
+  uint8_t tag = 0;  // the field's, when the fault is in one
 };

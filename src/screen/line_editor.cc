@@ -2,30 +2,9 @@
 
 #include "platform/key_decode.h"
 #include "screen/screen_model.h"
+#include "text/text_helpers.h"
 
 namespace {
-
-// The characters of a DOS path: letters, digits and : \ . - ~ ( ) $ ! #.
-bool IsPathCharacter(uint8_t key) {
-  if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9')) {
-    return true;
-  }
-  switch (key) {
-    case ':':
-    case '\\':
-    case '.':
-    case '-':
-    case '~':
-    case '(':
-    case ')':
-    case '$':
-    case '!':
-    case '#':
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Shows the shortened text with the fill character after it, so that its old
 // last character does not stay visible.

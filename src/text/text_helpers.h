@@ -25,3 +25,6 @@ ShortText WithTrailingBackslash(const ShortText& path);
 // A path separator: the backslash, or the slash that DOS and Windows take
 // for one too.
 bool IsSeparator(uint8_t c);
+// A character the destination field takes: letters, digits and
+// : \ . - ~ ( ) $ ! #.
+bool IsPathCharacter(uint8_t c);

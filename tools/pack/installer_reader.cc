@@ -52,6 +52,7 @@ struct Installer {
   PayloadWalk walk{.file = &file, .input = input, .output = output};
   uint8_t titleBlock[TitleBlockSize];
   WalkFault startFault = WalkFault::None;
+  InstallerSettings settings;
 
   ~Installer() { CloseInput(reader); }
 };
@@ -85,6 +86,8 @@ std::string FaultText(const PayloadWalk& walk, WalkFault fault) {
   return text;
 }
 
+// The title line, then the settings read; the walk is then at the first
+// record.
 bool PrintTitle(Installer& installer, const std::string& path, std::FILE* out, std::string* error) {
   if (installer.startFault != WalkFault::None) {
     *error = path + ": malformed payload: " + FaultText(installer.walk, installer.startFault);
@@ -94,7 +97,18 @@ bool PrintTitle(Installer& installer, const std::string& path, std::FILE* out, s
   LineBuffer line = LineInto(text);
   FormatTitleLine(installer.titleBlock, line);
   std::fprintf(out, "%s\n", text);
+  const WalkFault fault = ReadSettings(installer.walk, &installer.settings);
+  if (fault != WalkFault::None) {
+    *error = path + ": malformed payload: " + FaultText(installer.walk, fault);
+    return false;
+  }
   return true;
+}
+
+void PrintSetupCommand(const Installer& installer, std::FILE* out) {
+  std::vector<char> text(SetupLineMax);
+  LineBuffer line{text.data(), text.size()};
+  if (FormatSetupLine(installer.settings, line)) std::fprintf(out, "%s\n", text.data());
 }
 
 std::string NameOf(const WalkedRecord& record) {
@@ -107,6 +121,7 @@ bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) 
   auto installer = std::make_unique<Installer>();
   if (!OpenInstaller(path, installer.get(), error) || !PrintTitle(*installer, path, out, error))
     return false;
+  PrintSetupCommand(*installer, out);
   std::fprintf(out, "%s\n", ListingHeadingLine());
   char text[PayloadLineMax];
   while (!PayloadWalkEnded(installer->walk)) {

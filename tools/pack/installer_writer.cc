@@ -283,16 +283,17 @@ bool WriteSealedPart(PendingOutput& output, SealedPart& part, const std::vector<
 }
 
 // The title block again, now with the seal of everything after it.
-bool SealTitleBlock(PendingOutput& output, size_t stubSize, const std::string& title,
+bool SealTitleBlock(PendingOutput& output, size_t stubSize, const PackOptions& options,
                     const SealedPart& part, std::string* error) {
   if (part.length > SealLengthMax) {
     *error = "the payload is over the seal's limit of 2^48 bytes";
     return false;
   }
-  std::vector<uint8_t> bytes = FormatTitle(title);
+  std::vector<uint8_t> bytes = FormatTitle(options.title);
   uint8_t block[TitleBlockSize];
   std::memcpy(block, bytes.data(), TitleBlockSize);
   Seal seal;
+  seal.version = options.settingsRecord.empty() ? SealVersionWithoutSettings : SealVersion;
   seal.length = part.length;
   seal.crc = part.crc;
   PutSeal(seal, block);
@@ -306,8 +307,11 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
   if (!WriteOutput(output, stub.data(), stub.size(), error) ||
       !WriteOutput(output, title.data(), title.size(), error))
     return false;
-  summary->payloadBytes = title.size();
+  summary->payloadBytes = title.size() + options.settingsRecord.size();
   SealedPart sealed;
+  if (!options.settingsRecord.empty() &&
+      !WriteSealedPart(output, sealed, options.settingsRecord, error))
+    return false;
   uint64_t total = 0;
   for (const InputFile& f : files) total += f.size;
   PackState s;
@@ -326,7 +330,7 @@ bool PackAll(const std::vector<uint8_t>& stub, const std::vector<InputFile>& fil
     summary->payloadBytes += s.records.size();
   }
   summary->installerBytes = stub.size() + summary->payloadBytes;
-  return SealTitleBlock(output, stub.size(), options.title, sealed, error);
+  return SealTitleBlock(output, stub.size(), options, sealed, error);
 }
 
 }  // namespace

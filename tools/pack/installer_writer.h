@@ -17,6 +17,9 @@ struct PackOptions {
   int threads = 1;    // the output is the same for any count
   bool progress = false;
   size_t batchChunks = BatchChunks;  // the output is the same for any size too
+  // Written first after the title block under seal version 3; empty: no
+  // settings, and the seal keeps SealVersionWithoutSettings.
+  std::vector<uint8_t> settingsRecord;
 };
 
 struct PackSummary {

@@ -1,17 +1,20 @@
 // zerith-pack: builds a self-extracting installer from a directory, and lists
 // or verifies one.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pack/escaped.h"
 #include "pack/host.h"
 #include "pack/inputs.h"
 #include "pack/installer_reader.h"
 #include "pack/installer_writer.h"
+#include "pack/settings_writer.h"
 #include "pack/stub.h"
 #include "pack/title.h"
 #include "payload/format.h"
@@ -92,6 +95,11 @@ struct CommandLine {
   std::string list;
   std::string verify;
   int threads = 0;
+  std::string licence;  // the file
+  std::string destination;
+  bool hasDestination = false;
+  bool needRoot = false;
+  std::vector<std::string> setup;  // PROG and its arguments, as given
 };
 
 // Every message goes out escaped: it may hold any name found on disk.
@@ -136,9 +144,10 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (operandsOnly || argument == "-" || argument.empty() || argument[0] != '-') {
-      if (!line->directory.empty()) return UsageError("more than one directory given");
+      // What follows DIR is the setup command, its options included.
       line->directory = argument;
-      continue;
+      line->setup.assign(argv + i + 1, argv + argc);
+      break;
     }
     if (argument == "--") {
       operandsOnly = true;
@@ -157,7 +166,8 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
     };
     const bool takesValue = arg == "--title" || arg == "--stub" || arg == "--arch" || arg == "-o" ||
                             arg == "--output" || arg == "-j" || arg == "--threads" ||
-                            arg == "--list" || arg == "--verify";
+                            arg == "--list" || arg == "--verify" || arg == "--license" ||
+                            arg == "--destination";
     if (option.hasGlued && !takesValue) return UsageError(arg + " takes no value");
     if (arg == "--help" || arg == "-h") {
       std::fputs(UsageText, stdout);
@@ -190,6 +200,13 @@ int ParseArguments(int argc, char** argv, CommandLine* line) {
       const long n = std::strtol(text.c_str(), &end, 10);
       if (*end != 0 || n < 1 || n > 1024) return UsageError("bad thread count: " + text);
       line->threads = static_cast<int>(n);
+    } else if (arg == "--license") {
+      if (!value(&line->licence)) return UsageError("--license needs a file");
+    } else if (arg == "--destination") {
+      if (!value(&line->destination)) return UsageError("--destination needs a DOS path");
+      line->hasDestination = true;
+    } else if (arg == "--needroot") {
+      line->needRoot = true;
     } else if (arg == "--list") {
       if (!value(&line->list)) return UsageError("--list needs an installer");
     } else if (arg == "--verify") {
@@ -234,6 +251,45 @@ std::string CountEntries(const std::vector<InputFile>& entries) {
   return text;
 }
 
+bool ReadLicenceFile(const std::string& path, std::string* text, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  char buffer[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) *error = path + ": cannot be read";
+  return !failed;
+}
+
+// The settings record, checked option by option; empty when none is asked for.
+bool GatherSettings(const CommandLine& line, const std::vector<InputFile>& files,
+                    std::vector<uint8_t>* record, std::string* error) {
+  PackSettings settings;
+  settings.needRoot = line.needRoot;
+  settings.destination = line.destination;
+  if (!line.licence.empty()) {
+    std::string utf8;
+    if (!ReadLicenceFile(line.licence, &utf8, error)) return false;
+    if (!LicenceFromUtf8(utf8, &settings.licence, error)) {
+      *error = line.licence + ": " + *error;
+      return false;
+    }
+  }
+  if (line.hasDestination && !CheckDestinationDefault(line.destination, error)) return false;
+  if (!line.setup.empty() &&
+      !MakeSetupCommand(line.setup[0],
+                        std::vector<std::string>(line.setup.begin() + 1, line.setup.end()), files,
+                        &settings.command, error))
+    return false;
+  if (HasSettings(settings)) *record = FormatSettingsRecord(settings);
+  return true;
+}
+
 int Pack(const CommandLine& line) {
   std::string error;
   if (!CheckDirectory(line.directory, &error)) return Fail(line.directory + ": " + error);
@@ -267,6 +323,7 @@ int Pack(const CommandLine& line) {
 
   PackOptions options;
   options.title = title;
+  if (!GatherSettings(line, inputs.files, &options.settingsRecord, &error)) return Fail(error);
   options.threads = line.threads > 0
                         ? line.threads
                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
