@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class OptionId : uint8_t { Help, Version, List, Check, Target, Quiet };
+enum class OptionId : uint8_t { Help, Version, List, Check, Target, Quiet, Info, NoDiskSpace };
 
 struct OptionName {
   const char* name;
@@ -19,6 +19,7 @@ constexpr OptionName Options[] = {
     {"help", OptionId::Help, false},    {"version", OptionId::Version, false},
     {"list", OptionId::List, false},    {"check", OptionId::Check, false},
     {"target", OptionId::Target, true}, {"quiet", OptionId::Quiet, false},
+    {"info", OptionId::Info, false},    {"nodiskspace", OptionId::NoDiskSpace, false},
 };
 
 // The option's name as given: between "--" and "=" or the end.
@@ -65,6 +66,8 @@ const char* ActionOption(CommandAction action) {
       return "--check";
     case CommandAction::Install:
       return "--target";
+    case CommandAction::Info:
+      return "--info";
     default:
       return "";
   }
@@ -124,6 +127,11 @@ bool TakeLongOption(int argc, const char* const* argv, int* i, CommandLine* line
       return SetAction(line, CommandAction::Install, error);
     case OptionId::Quiet:
       line->quiet = true;
+      return true;
+    case OptionId::Info:
+      return SetAction(line, CommandAction::Info, error);
+    case OptionId::NoDiskSpace:
+      line->noDiskSpace = true;
       return true;
   }
   return true;

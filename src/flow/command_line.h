@@ -13,12 +13,14 @@ enum class CommandAction : uint8_t {
   List,
   Check,
   Install,  // --target DIR
+  Info,
 };
 
 struct CommandLine {
   CommandAction action = CommandAction::Screens;
   const char* target = nullptr;  // the DIR of --target, as given
   bool quiet = false;
+  bool noDiskSpace = false;  // no check of the destination's free space
 };
 
 constexpr size_t CommandErrorMax = 256;
