@@ -14,6 +14,8 @@ enum class OptionId : uint8_t {
   Check,
   Target,
   Quiet,
+  Info,
+  NoDiskSpace,
   Accept,
   License,
   NoExec
@@ -29,6 +31,7 @@ constexpr OptionName Options[] = {
     {"help", OptionId::Help, false},     {"version", OptionId::Version, false},
     {"list", OptionId::List, false},     {"check", OptionId::Check, false},
     {"target", OptionId::Target, true},  {"quiet", OptionId::Quiet, false},
+    {"info", OptionId::Info, false},     {"nodiskspace", OptionId::NoDiskSpace, false},
     {"accept", OptionId::Accept, false}, {"license", OptionId::License, false},
     {"noexec", OptionId::NoExec, false},
 };
@@ -77,6 +80,8 @@ const char* ActionOption(CommandAction action) {
       return "--check";
     case CommandAction::Install:
       return "--target";
+    case CommandAction::Info:
+      return "--info";
     case CommandAction::License:
       return "--license";
     default:
@@ -138,6 +143,11 @@ bool TakeLongOption(int argc, const char* const* argv, int* i, CommandLine* line
       return SetAction(line, CommandAction::Install, error);
     case OptionId::Quiet:
       line->quiet = true;
+      return true;
+    case OptionId::Info:
+      return SetAction(line, CommandAction::Info, error);
+    case OptionId::NoDiskSpace:
+      line->noDiskSpace = true;
       return true;
     case OptionId::Accept:
       line->accept = true;

@@ -13,6 +13,7 @@ enum class CommandAction : uint8_t {
   List,
   Check,
   Install,  // --target DIR
+  Info,
   License,  // print the stored licence
 };
 
@@ -20,8 +21,9 @@ struct CommandLine {
   CommandAction action = CommandAction::Screens;
   const char* target = nullptr;  // the DIR of --target, as given
   bool quiet = false;
-  bool accept = false;  // the stored licence accepted beforehand
-  bool noExec = false;  // install without running the setup command
+  bool noDiskSpace = false;  // no check of the destination's free space
+  bool accept = false;       // the stored licence accepted beforehand
+  bool noExec = false;       // install without running the setup command
   // What follows "--": more arguments for the setup command, after its own.
   const char* const* setupArguments = nullptr;
   int setupArgumentCount = 0;

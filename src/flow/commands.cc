@@ -22,10 +22,7 @@ constexpr size_t HelpTextMax = 2048;
 
 // After "Usage: NAME"; every line but the first starts with the name too.
 constexpr const char* UsageLines[] = {
-    "",
-    " --target DIR [--quiet]",
-    " --list",
-    " --check [--quiet]",
+    "", " --target DIR [--quiet]", " --list", " --check [--quiet]", " --info",
 };
 
 // The help after the usage lines, around the lines on the host's paths.
@@ -123,6 +120,7 @@ void RunCommandLine(int argc, const char* const* argv) {
   if (!ParseCommandLine(argc, argv, &line, error)) UsageError(error);
   switch (line.action) {
     case CommandAction::Screens:
+      SpaceCheckSkipped = line.noDiskSpace;
       RunInstaller(line);
     case CommandAction::Help:
       PrintHelp();
@@ -134,6 +132,8 @@ void RunCommandLine(int argc, const char* const* argv) {
       CheckInstaller(line.quiet);
     case CommandAction::Install:
       InstallIntoTarget(line);
+    case CommandAction::Info:
+      ShowInstallerInfo();
     case CommandAction::License:
       PrintLicence();
   }

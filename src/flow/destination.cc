@@ -4,12 +4,14 @@
 
 #include "extract/extract.h"
 #include "extract/probe.h"
+#include "extract/record_totals.h"
 #include "extract/run_files.h"
 #include "flow/installer.h"
 #include "flow/setup_command.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/free_space.h"
 #include "platform/io_result.h"
 #include "platform/process.h"
 #include "screen/closing_screen.h"
@@ -64,17 +66,38 @@ void ShowLastLine(uint8_t attribute, const char* text) {
   FinishAndExit(message, ExitFailed);
 }
 
+// Before anything is made: a destination without room for the files stops
+// as a full disk does, with nothing created. A path the host cannot be asked
+// about, or a payload that does not hold together, is left to the
+// extraction, which stops on it as it always has.
+void StopWhenSpaceIsShort() {
+  char host[HostPathMax];
+  FreeSpace space;
+  if (MapDosPath(DestinationPath, host) != 0 || !FreeSpaceAt(host, true, &space)) return;
+  RecordTotals totals;
+  char text[PayloadLineMax];
+  LineBuffer fault = LineInto(text);
+  if (CountRecords(space.blockSize, &totals, &fault) != WalkFault::None) return;
+  if (totals.need > space.bytes) StopWithRuntimeError(IoDiskWriteError);
+}
+
 }  // namespace
 
 void EndAborted() {
   FinishAndExit(TextOf("Install aborted"), ExitGivenUp);
 }
 
+static_assert(DestinationDefaultMax == FieldWidth, "a default fills the field at most");
+
 void RunDestinationDialogue(const CommandLine& line) {
   ShowDestinationScreen();
   WriteAt(FieldColumn, FieldRow, LightGrey, Black, RepeatChar(LightShade, FieldWidth));
-  AssignText(DestinationPath, EditLine(FieldColumn, FieldRow, FieldWidth, ShortText{}, LightShade));
+  // A default destination is where the editing starts; Escape still gives
+  // up, as it does on an empty field.
+  AssignText(DestinationPath, EditLine(FieldColumn, FieldRow, FieldWidth, ShortText{}, LightShade,
+                                       &PayloadSettings.destination));
   if (DestinationPath.length == 0) EndAborted();
+  if (!SpaceCheckSkipped) StopWhenSpaceIsShort();
 
   const int16_t code = ProbeDirectory(DestinationPath);
   AssignText(TypedDestination, DestinationPath);

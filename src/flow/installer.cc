@@ -11,6 +11,7 @@
 #include "payload/seal.h"
 #include "platform/console.h"
 #include "platform/io_result.h"
+#include "platform/privilege.h"
 #include "platform/process.h"
 #include "platform/random.h"
 #include "screen/licence_screen.h"
@@ -19,6 +20,7 @@
 #include "text/line_buffer.h"
 
 ShortText TypedDestination;
+bool SpaceCheckSkipped = false;
 
 namespace {
 
@@ -46,7 +48,7 @@ constexpr char RefusalPrefix[] = "Damaged installer: ";
 
 }  // namespace
 
-void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]) {
+void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], SealCheck* sealFound) {
   OpenExisting(InstallerFile, ProgramPath(), 1);
   StopOnIoError();
   // A file that ends inside the title block is damaged whatever packed it;
@@ -61,6 +63,12 @@ void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]) {
   if (settings == WalkFault::ReadError) StopWithRuntimeError(walk.ioResult);
   if (settings != WalkFault::None) RefuseBrokenSettings(walk, settings);
   PayloadRecordsAt = walk.position;
+  if (sealFound != nullptr) *sealFound = seal;
+}
+
+void RefuseUnlessPrivileged() {
+  if (PayloadSettings.needRoot && !RunsPrivileged())
+    StopWithMessage(NotPrivilegedMessage, ExitFailed);
 }
 
 void StartUpAndReadTitle() {
@@ -73,6 +81,7 @@ void StartUpAndReadTitle() {
 
   uint8_t block[TitleBlockSize] = {};
   OpenInstallerFile(block);
+  RefuseUnlessPrivileged();
   AssignText(ProductTitle, DescrambleText(ParseTitleBlock(block)));
 }
 

@@ -5,10 +5,13 @@
 
 #include "flow/command_line.h"
 #include "payload/format.h"
+#include "payload/payload_walk.h"
 #include "text/short_text.h"
 
 // The destination as the user typed it, before any backslash is added.
 extern ShortText TypedDestination;
+// --nodiskspace: the screens install without asking for the free space.
+extern bool SpaceCheckSkipped;
 
 // Start-up, the licence when one is stored and the line has not accepted it,
 // destination dialogue, extraction and ending, then the setup command after
@@ -20,4 +23,8 @@ void StartUpAndReadTitle();
 // against the whole payload, then the settings into PayloadSettings; leaves
 // the file at the first record. A damaged installer is refused with one line
 // on standard error, before anything is drawn or written.
-void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]);
+// *seal, when given, gets what the check found.
+void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], SealCheck* seal = nullptr);
+// An installer marked for root (PayloadSettings.needRoot) is refused with one
+// line when it runs without, before anything is drawn or written.
+void RefuseUnlessPrivileged();

@@ -1,6 +1,8 @@
 #include "flow/listing.h"
 
+#include "extract/record_totals.h"
 #include "extract/run_files.h"
+#include "flow/installer.h"
 #include "payload/payload_offset.h"
 #include "payload/payload_walk.h"
 #include "platform/files.h"
@@ -123,6 +125,54 @@ void PrintSetupCommand() {
 }
 
 }  // namespace
+
+void ShowInstallerInfo() {
+  PlatformStartWithoutScreens();
+  uint8_t titleBlock[TitleBlockSize] = {};
+  SealCheck seal;
+  OpenInstallerFile(titleBlock, &seal);
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, "malformed payload: ");
+  RecordTotals totals;
+  if (CountRecords(UsualBlockSize, &totals, &line) != WalkFault::None) {
+    PrintError(text);
+    Halt(ExitFailed);
+  }
+  line = LineInto(text);
+  FormatTitleLine(titleBlock, line);
+  Print(text);
+  line = LineInto(text);
+  AppendChars(line, "entries: ");
+  AppendEntryCounts(line, totals.entries);
+  AppendChars(line, ", ");
+  AppendUnsigned(line, totals.bytes);
+  AppendChars(line, " bytes\nspace needed: ");
+  AppendUnsigned(line, totals.need);
+  AppendChars(line, " bytes in blocks of ");
+  AppendUnsigned(line, UsualBlockSize);
+  Print(text);
+  const InstallerSettings& settings = PayloadSettings;
+  if (settings.argumentCount == 0) Print("setup: none");
+  PrintSetupCommand();
+  line = LineInto(text);
+  AppendChars(line, "licence: ");
+  if (settings.licenceSize == 0) AppendChars(line, "none");
+  if (settings.licenceSize > 0) {
+    AppendUnsigned(line, settings.licenceSize);
+    AppendChars(line, " bytes");
+  }
+  AppendChars(line, "\ndefault destination: ");
+  if (settings.destination.length == 0) AppendChars(line, "none");
+  AppendBytes(line, reinterpret_cast<const char*>(settings.destination.chars),
+              settings.destination.length);
+  AppendChars(line, settings.needRoot ? "\nroot: required" : "\nroot: not required");
+  Print(text);
+  line = LineInto(text);
+  FormatSealLine(seal, line);
+  Print(text);
+  Halt(ExitDone);
+}
 
 void ListInstaller() {
   WalkOwnPayload(false, false);

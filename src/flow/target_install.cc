@@ -1,7 +1,10 @@
 #include "flow/target_install.h"
 
+#include <cstring>
+
 #include "extract/extract.h"
 #include "extract/line_report.h"
+#include "extract/record_totals.h"
 #include "extract/run_files.h"
 #include "flow/installer.h"
 #include "flow/setup_command.h"
@@ -9,6 +12,7 @@
 #include "payload/payload_offset.h"
 #include "payload/payload_walk.h"
 #include "platform/files.h"
+#include "platform/free_space.h"
 #include "platform/host_directory.h"
 #include "platform/io_result.h"
 #include "platform/messages.h"
@@ -21,45 +25,34 @@ namespace {
 // becomes the target: the target itself is never read as a DOS path.
 constexpr char WorkingDirectory[] = ".\\";
 
-struct Totals {
-  EntryCounts entries;
-  uint64_t bytes = 0;  // the headers' sizes, for the progress
-};
+// The most bytes of the target shown in a message.
+constexpr size_t TargetShownMax = 512;
+
+void AppendTarget(LineBuffer& line, const char* target, size_t length) {
+  char escaped[EscapedPerByte * TargetShownMax + 1];
+  EscapeName(reinterpret_cast<const uint8_t*>(target),
+             length < TargetShownMax ? length : TargetShownMax, escaped);
+  AppendChars(line, escaped);
+}
 
 [[noreturn]] void Fail(LineBuffer& line) {
   PrintError(line.text);
   Halt(ExitFailed);
 }
 
-// One pass over the records for the totals the progress shows, from the
-// first record and back there for ExtractAll. A record cut off
-// after its header is left to the extraction, which names it as every
-// reader does.
-Totals CountRecords() {
-  PayloadWalk walk{.file = &InstallerFile,
-                   .input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize))};
-  walk.payloadOffset = PayloadOffset();
-  walk.position = PayloadRecordsAt;
-  Totals totals;
-  WalkFault fault = WalkFault::None;
-  while (fault == WalkFault::None && !PayloadWalkEnded(walk)) {
-    WalkedRecord record;
-    fault = WalkRecord(walk, false, &record);
-    CountEntry(totals.entries, record);
-    if (record.header.size > 0) totals.bytes += static_cast<uint64_t>(record.header.size);
-  }
-  ReleaseBuffer(walk.input, ChunkBufferSize);
-  // A payload that does not hold together writes nothing.
-  if (fault != WalkFault::None && fault != WalkFault::CutChunks) {
-    char text[PayloadLineMax];
-    LineBuffer line = LineInto(text);
-    AppendChars(line, "malformed payload: ");
-    DescribeWalkFault(walk, fault, line);
-    Fail(line);
-  }
-  SeekRecord(InstallerFile, static_cast<int32_t>(PayloadOffset() + PayloadRecordsAt));
-  StopOnIoError();
-  return totals;
+// One line naming the target as given, what the files need and what is free.
+[[noreturn]] void RefuseFullDisk(const char* target, uint64_t need, uint64_t free) {
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, "not enough space for '");
+  AppendTarget(line, target, std::strlen(target));
+  AppendChars(line, "': ");
+  AppendUnsigned(line, need);
+  AppendChars(line, " bytes needed, ");
+  AppendUnsigned(line, free);
+  AppendChars(line, " bytes free");
+  PrintError(text);
+  Halt(static_cast<uint8_t>(IoDiskWriteError));
 }
 
 void EnterTarget(const char* target) {
@@ -70,16 +63,12 @@ void EnterTarget(const char* target) {
   if (error != 0) {
     AppendChars(line, "cannot create directory '");
   } else {
-    failedLength = 0;
-    while (target[failedLength] != '\0') ++failedLength;
+    failedLength = std::strlen(target);
     error = EnterHostDirectory(target);
     if (error != 0) AppendChars(line, "cannot install into '");
   }
   if (error == 0) return;
-  char escaped[EscapedPerByte * 512 + 1];
-  const size_t shown = failedLength < 512 ? failedLength : 512;
-  EscapeName(reinterpret_cast<const uint8_t*>(target), shown, escaped);
-  AppendChars(line, escaped);
+  AppendTarget(line, target, failedLength);
   AppendChars(line, "': ");
   AppendChars(line, HostErrorText(error));
   Fail(line);
@@ -92,7 +81,7 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
   AppendChars(line, escaped);
 }
 
-[[noreturn]] void Finish(const CommandLine& command, const Totals& totals, uint32_t faults,
+[[noreturn]] void Finish(const CommandLine& command, const RecordTotals& totals, uint32_t faults,
                          uint64_t written, const uint8_t (&titleBlock)[TitleBlockSize]) {
   char text[PayloadLineMax];
   LineBuffer line = LineInto(text);
@@ -111,11 +100,7 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
     AppendChars(line, ", ");
     AppendUnsigned(line, written);
     AppendChars(line, " bytes installed into ");
-    char escaped[EscapedPerByte * 512 + 1];
-    size_t length = 0;
-    while (command.target[length] != '\0' && length < 512) ++length;
-    EscapeName(reinterpret_cast<const uint8_t*>(command.target), length, escaped);
-    AppendChars(line, escaped);
+    AppendTarget(line, command.target, std::strlen(command.target));
     PrintErrorLine(text);
   }
   // The working directory is the target.
@@ -129,12 +114,23 @@ void InstallIntoTarget(const CommandLine& command) {
   PlatformStartWithoutScreens();
   uint8_t titleBlock[TitleBlockSize] = {};
   OpenInstallerFile(titleBlock);
+  RefuseUnlessPrivileged();
   if (PayloadSettings.licenceSize > 0 && !command.accept) {
     PrintError(
         "this installer asks to accept its licence: read it with --license, then give --accept");
     Halt(ExitFailed);
   }
-  const Totals totals = CountRecords();
+  FreeSpace space;
+  const bool checked = !command.noDiskSpace && FreeSpaceAt(command.target, false, &space);
+  RecordTotals totals;
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, "malformed payload: ");
+  // A payload that does not hold together writes nothing.
+  if (CountRecords(checked ? space.blockSize : UsualBlockSize, &totals, &line) != WalkFault::None)
+    Fail(line);
+  if (checked && totals.need > space.bytes)
+    RefuseFullDisk(command.target, totals.need, space.bytes);
   EnterTarget(command.target);
 
   AssignText(DestinationPath, TextOf(WorkingDirectory));

@@ -100,8 +100,9 @@ void FormatSealLine(const SealCheck& check, LineBuffer& line);
 // leaves the file at the first record; under an older one, or none, there
 // is none and nothing is read. A version this program does not know is
 // refused rather than misread. Every reader of the records calls it, so no
-// reader takes the settings for a record. The licence is read into a buffer
-// of this module, which the next call reuses.
+// reader takes the settings for a record. *settings is filled in, so it
+// starts as InstallerSettings{}; its licence points into a buffer of this
+// module, which the next call overwrites.
 WalkFault ReadSettings(PayloadWalk& walk, InstallerSettings* settings);
 // False when the file ends first (*cut) or a read fails; walk.position
 // counts the bytes read.

@@ -6,17 +6,17 @@
 
 namespace {
 
-uint8_t storedLicence[LicenceMax];
+// The fields as read; the licence is used where it stands.
+uint8_t storedFields[SettingsFieldsMax];
+// A read of the record at most, as the file layer counts bytes.
+constexpr uint32_t ReadPiece = 32768;
 
-struct FieldLimits {
-  uint32_t least;
-  uint32_t most;
-};
-// By tag, from 1.
-constexpr FieldLimits Limits[SettingsTagLast] = {
-    {1, LicenceMax}, {1, DestinationDefaultMax}, {0, 0}, {2, SetupArgumentsMax}};
+// The lengths each field may have, by tag from 1.
+constexpr uint32_t FieldLeast[SettingsTagLast] = {1, 1, 0, 2};
+constexpr uint32_t FieldMost[SettingsTagLast] = {LicenceMax, DestinationDefaultMax, 0,
+                                                 SetupArgumentsMax};
 
-// By fault; the field's tag follows when there is one.
+// By fault; the field's tag follows when the fault is in one.
 constexpr const char* FaultText[] = {
     "",
     "it does not start with ZSET",
@@ -30,95 +30,94 @@ constexpr const char* FaultText[] = {
     "the setup program is not a path inside the tree",
 };
 
-WalkFault Problem(PayloadWalk& walk, SettingsFault fault, uint8_t tag = 0) {
-  walk.settingsProblem = SettingsProblem{fault, tag};
-  return WalkFault::BrokenSettings;
-}
-
-WalkFault ReadFailed(PayloadWalk& walk, bool cut) {
-  return cut ? Problem(walk, SettingsFault::Cut) : WalkFault::ReadError;
-}
-
 // The program must name a file below the destination, as the packer found it.
-bool InsideTree(const char* program) {
+bool InsideTree(const uint8_t* program) {
   if (program[0] == 0 || program[0] == '/') return false;
-  for (const char* at = program; *at != 0;) {
-    const char* end = std::strchr(at, '/');
-    if (end == nullptr) end = at + std::strlen(at);
-    if (end - at == 2 && at[0] == '.' && at[1] == '.') return false;
-    at = *end == '/' ? end + 1 : end;
+  for (const uint8_t* c = program; *c != 0; ++c) {
+    const bool starts = c == program || c[-1] == '/';
+    if (starts && c[0] == '.' && c[1] == '.' && (c[2] == 0 || c[2] == '/')) return false;
   }
   return true;
 }
 
-WalkFault CheckCommand(PayloadWalk& walk, InstallerSettings* settings, uint32_t length) {
-  if (settings->arguments[length - 1] != 0) return Problem(walk, SettingsFault::Unterminated);
-  if (!InsideTree(settings->arguments)) return Problem(walk, SettingsFault::OutsideTree);
-  settings->argumentBytes = length;
-  for (uint32_t i = 0; i < length; ++i) settings->argumentCount += settings->arguments[i] == 0;
-  return WalkFault::None;
-}
-
-WalkFault ReadValue(PayloadWalk& walk, SettingsTag tag, uint32_t length,
-                    InstallerSettings* settings) {
-  uint8_t* into = storedLicence;
-  if (tag == SettingsTag::Destination) into = settings->destination.chars;
-  if (tag == SettingsTag::SetupCommand) into = reinterpret_cast<uint8_t*>(settings->arguments);
-  bool cut = false;
-  if (length > 0 && !ReadWalkBytes(walk, into, static_cast<uint16_t>(length), &cut))
-    return ReadFailed(walk, cut);
+SettingsFault TakeField(SettingsTag tag, const uint8_t* value, uint32_t length,
+                        InstallerSettings* settings) {
   switch (tag) {
     case SettingsTag::Licence:
-      settings->licence = storedLicence;
+      settings->licence = value;
       settings->licenceSize = length;
       break;
     case SettingsTag::Destination:
-      settings->destination.length = static_cast<uint8_t>(length);
       for (uint32_t i = 0; i < length; ++i) {
-        if (!IsPathCharacter(into[i])) return Problem(walk, SettingsFault::PathCharacter);
+        if (!IsPathCharacter(value[i])) return SettingsFault::PathCharacter;
       }
+      std::memcpy(settings->destination.chars, value, length);
+      settings->destination.length = static_cast<uint8_t>(length);
       break;
     case SettingsTag::NeedRoot:
       settings->needRoot = true;
       break;
     case SettingsTag::SetupCommand:
-      return CheckCommand(walk, settings, length);
+      if (value[length - 1] != 0) return SettingsFault::Unterminated;
+      if (!InsideTree(value)) return SettingsFault::OutsideTree;
+      std::memcpy(settings->arguments, value, length);
+      settings->argumentBytes = length;
+      for (uint32_t i = 0; i < length; ++i) settings->argumentCount += value[i] == 0;
+      break;
   }
-  return WalkFault::None;
+  return SettingsFault::None;
+}
+
+// *tag: the field the fault is in, 0 for none.
+SettingsFault TakeFields(const uint8_t* at, uint32_t left, InstallerSettings* settings,
+                         uint8_t* tag) {
+  uint8_t last = 0;
+  while (left > 0) {
+    *tag = 0;
+    if (left < SettingsFieldHeaderSize) return SettingsFault::PastEnd;
+    *tag = at[0];
+    const uint32_t length = ReadLe32(at + 1);
+    at += SettingsFieldHeaderSize;
+    left -= SettingsFieldHeaderSize;
+    if (*tag <= last || *tag > SettingsTagLast) return SettingsFault::UnknownField;
+    last = *tag;
+    if (length > left) return SettingsFault::PastEnd;
+    if (length < FieldLeast[*tag - 1] || length > FieldMost[*tag - 1])
+      return SettingsFault::FieldLength;
+    const SettingsFault fault = TakeField(static_cast<SettingsTag>(*tag), at, length, settings);
+    if (fault != SettingsFault::None) return fault;
+    at += length;
+    left -= length;
+  }
+  return SettingsFault::None;
 }
 
 }  // namespace
 
 WalkFault ReadSettings(PayloadWalk& walk, InstallerSettings* settings) {
-  *settings = InstallerSettings{};
-  walk.settingsProblem = SettingsProblem{};
   if (walk.sealVersion < SettingsSealVersion) return WalkFault::None;
   if (walk.sealVersion > SealVersion) return WalkFault::UnknownVersion;
+  SettingsProblem& problem = walk.settingsProblem;
   uint8_t head[SettingsHeaderSize];
   bool cut = false;
-  if (!ReadWalkBytes(walk, head, SettingsHeaderSize, &cut)) return ReadFailed(walk, cut);
-  if (std::memcmp(head, SettingsMarker, sizeof SettingsMarker) != 0)
-    return Problem(walk, SettingsFault::NoMarker);
-  uint32_t left = ReadLe32(head + sizeof SettingsMarker);
-  if (left > SettingsFieldsMax) return Problem(walk, SettingsFault::LongRecord);
-  uint8_t last = 0;
-  while (left > 0) {
-    uint8_t field[SettingsFieldHeaderSize];
-    if (left < SettingsFieldHeaderSize) return Problem(walk, SettingsFault::PastEnd);
-    if (!ReadWalkBytes(walk, field, SettingsFieldHeaderSize, &cut)) return ReadFailed(walk, cut);
-    left -= SettingsFieldHeaderSize;
-    const uint8_t tag = field[0];
-    const uint32_t length = ReadLe32(field + 1);
-    if (tag <= last || tag > SettingsTagLast)
-      return Problem(walk, SettingsFault::UnknownField, tag);
-    last = tag;
-    if (length > left) return Problem(walk, SettingsFault::PastEnd, tag);
-    if (length < Limits[tag - 1].least || length > Limits[tag - 1].most)
-      return Problem(walk, SettingsFault::FieldLength, tag);
-    left -= length;
-    const WalkFault fault = ReadValue(walk, static_cast<SettingsTag>(tag), length, settings);
-    if (fault != WalkFault::None) return fault;
+  if (!ReadWalkBytes(walk, head, SettingsHeaderSize, &cut)) {
+    problem.fault = SettingsFault::Cut;
+  } else if (std::memcmp(head, SettingsMarker, sizeof SettingsMarker) != 0) {
+    problem.fault = SettingsFault::NoMarker;
+  } else if (const uint32_t length = ReadLe32(head + sizeof SettingsMarker);
+             length > SettingsFieldsMax) {
+    problem.fault = SettingsFault::LongRecord;
+  } else {
+    for (uint32_t done = 0; done < length && !cut; done += ReadPiece) {
+      const uint32_t piece = length - done < ReadPiece ? length - done : ReadPiece;
+      if (!ReadWalkBytes(walk, storedFields + done, static_cast<uint16_t>(piece), &cut) && !cut)
+        return WalkFault::ReadError;
+    }
+    problem.fault =
+        cut ? SettingsFault::Cut : TakeFields(storedFields, length, settings, &problem.tag);
   }
+  if (!cut && walk.ioResult != 0) return WalkFault::ReadError;
+  if (problem.fault != SettingsFault::None) return WalkFault::BrokenSettings;
   settings->present = true;
   return WalkFault::None;
 }

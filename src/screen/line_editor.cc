@@ -81,10 +81,10 @@ bool ApplyEditKey(const LineField& field, LineEditState& state, uint8_t key, uin
 }
 
 ShortText EditLine(uint16_t column, uint16_t row, int16_t maximumLength, const ShortText& initial,
-                   uint8_t fillCharacter) {
+                   uint8_t fillCharacter, const ShortText* start) {
   LineField field{column, row, maximumLength, fillCharacter, initial};
   LineEditState state;
-  AssignText(state.text, initial);
+  AssignText(state.text, start != nullptr ? *start : initial);
   state.position = state.text.length;
   bool done = false;
   while (!done) {

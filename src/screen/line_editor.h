@@ -5,9 +5,10 @@
 #include "text/short_text.h"
 
 // Edits one line in a screen field from (column, row). Returns the edited text
-// on Enter, the initial text on Escape.
+// on Enter, the initial text on Escape. The editing starts from *start when
+// given (a suggestion that Escape does not give back), else from initial.
 ShortText EditLine(uint16_t column, uint16_t row, int16_t maximumLength, const ShortText& initial,
-                   uint8_t fillCharacter);
+                   uint8_t fillCharacter, const ShortText* start = nullptr);
 
 // The field of one editing call, as EditLine was given it.
 struct LineField {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "payload/format.h"
-#include "payload/seal.h"
 #include "support/child_process.h"
 #include "support/payload_fixture.h"
 #include "support/pty_harness.h"
@@ -106,22 +105,10 @@ class LicenceAndSetupTest : public TempDirTest {
 
   bool SetupRan() const { return std::filesystem::exists(PathOf("setup.log")); }
 
-  // Changes the installer's bytes and makes its seal, of the version it has,
-  // match them again.
   void Rewrite(const std::string& installer, const std::function<void(std::string&)>& change) {
     std::string bytes = ReadWholeFile(installer);
     change(bytes);
-    const size_t stub = ReadWholeFile(ZERITH_STUB_PATH).size();
-    uint8_t block[TitleBlockSize];
-    std::memcpy(block, bytes.data() + stub, TitleBlockSize);
-    Seal seal;
-    bool sealed = false;
-    ReadSeal(block, &seal, &sealed);
-    ASSERT_TRUE(sealed);
-    seal.length = bytes.size() - stub - TitleBlockSize;
-    seal.crc = CrcOf(bytes.substr(stub + TitleBlockSize));
-    PutSeal(seal, block);
-    bytes.replace(stub, TitleBlockSize, reinterpret_cast<char*>(block), TitleBlockSize);
+    Reseal(bytes, ReadWholeFile(ZERITH_STUB_PATH).size());
     ASSERT_TRUE(WriteWholeFile(installer, bytes));
     ASSERT_EQ(0, chmod(installer.c_str(), 0755));
   }
