@@ -27,21 +27,23 @@ void PrintLicence() {
   }
   bool written = true;
   for (uint32_t at = 0; at < size && written;) {
-    // A line end goes out as it is; a piece never ends between a backslash
-    // and an "x", which together take an escape.
+    // A piece never ends between a backslash and an "x", which together take
+    // an escape.
     uint32_t end = at;
     while (end < size && text[end] != '\n' &&
            (end - at < PieceMax ||
             (end - at == PieceMax && text[end - 1] == '\\' && text[end] == 'x'))) {
       ++end;
     }
-    char escaped[EscapedPerByte * (PieceMax + 1) + 1];
-    const size_t length = EscapeTitle(text + at, end - at, escaped);
+    char escaped[EscapedPerByte * (PieceMax + 1) + 2];
+    size_t length = EscapeTitle(text + at, end - at, escaped);
+    // A line end goes out as it is, and a last line without one gets one.
+    if (end == size || text[end] == '\n') {
+      escaped[length++] = '\n';
+      ++end;
+    }
     written = WriteAll(StandardOutput, escaped, length) == length;
-    if (end < size) written = written && WriteAll(StandardOutput, "\n", 1) == 1;
-    at = end < size ? end + 1 : end;
+    at = end;
   }
-  // A text whose last line has no end gets one, as a terminal expects.
-  if (written && text[size - 1] != '\n') written = WriteAll(StandardOutput, "\n", 1) == 1;
   Halt(written ? ExitDone : ExitFailed);
 }

@@ -24,21 +24,26 @@ bool SetupCommandWanted(const CommandLine& line) {
 
 void RunSetupCommand(const char* directory, const CommandLine& line) {
   RestoreTerminal();
-  const char** stored = static_cast<const char**>(
-      AllocateBuffer(PayloadSettings.argumentCount * static_cast<uint32_t>(sizeof(char*))));
-  const char* next = PayloadSettings.arguments;
-  for (int i = 0; i < PayloadSettings.argumentCount; ++i) {
-    stored[i] = next;
+  const int stored = PayloadSettings.argumentCount;
+  const int count = stored + line.setupArgumentCount;
+  char** arguments = static_cast<char**>(
+      AllocateBuffer(static_cast<uint32_t>(count + 1) * static_cast<uint32_t>(sizeof(char*))));
+  char* next = PayloadSettings.arguments;
+  for (int i = 0; i < stored; ++i) {
+    arguments[i] = next;
     next += std::strlen(next) + 1;
   }
-  const SetupFailure failure = RunSetupProgram({directory, stored, PayloadSettings.argumentCount,
-                                                line.setupArguments, line.setupArgumentCount});
+  for (int i = stored; i < count; ++i)
+    arguments[i] = const_cast<char*>(line.setupArguments[i - stored]);
+  arguments[count] = nullptr;
+  const SetupFailure failure = RunSetupProgram({directory, arguments, stored});
+
   char text[EscapedPerByte * ShownMax + 128];
   LineBuffer message = LineInto(text);
   AppendChars(message, "cannot run the setup command '");
   char escaped[EscapedPerByte * ShownMax + 1];
-  const size_t length = std::strlen(stored[0]);
-  EscapeName(reinterpret_cast<const uint8_t*>(stored[0]), length < ShownMax ? length : ShownMax,
+  const size_t length = std::strlen(arguments[0]);
+  EscapeName(reinterpret_cast<const uint8_t*>(arguments[0]), length < ShownMax ? length : ShownMax,
              escaped);
   AppendChars(message, escaped);
   AppendChars(message, "': ");

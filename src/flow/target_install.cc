@@ -116,8 +116,7 @@ void InstallIntoTarget(const CommandLine& command) {
   OpenInstallerFile(titleBlock);
   RefuseUnlessPrivileged();
   if (PayloadSettings.licenceSize > 0 && !command.accept) {
-    PrintError(
-        "this installer asks to accept its licence: read it with --license, then give --accept");
+    PrintError("the licence must be accepted: read it with --license, then give --accept");
     Halt(ExitFailed);
   }
   FreeSpace space;

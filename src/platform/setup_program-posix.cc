@@ -16,34 +16,30 @@ namespace {
 
 constexpr size_t VariableMax = sizeof DestinationVariable + 1 + HostPathMax;
 
-// NAME=, then the value the call writes, NUL-terminated.
-size_t StartVariable(char (&entry)[VariableMax], const char* name) {
+// NAME=, then the path the link names (the process's own links in /proc).
+void SetVariable(char (&entry)[VariableMax], const char* name, const char* link) {
   const size_t length = strlen(name);
   memcpy(entry, name, length);
   entry[length] = '=';
-  entry[length + 1] = '\0';
-  return length + 1;
+  const ssize_t n = readlink(link, entry + length + 1, HostPathMax);
+  entry[length + 1 + (n > 0 ? static_cast<size_t>(n) : 0)] = '\0';
 }
 
-bool IsVariable(const char* entry, const char* name) {
-  const size_t length = strlen(name);
-  return strncmp(entry, name, length) == 0 && entry[length] == '=';
-}
-
-// The environment without any earlier value of the two variables, then
-// theirs.
+// Ours first, then the environment without any earlier value of them.
 char** EnvironmentWith(char* installer, char* destination) {
   size_t count = 0;
   while (environ[count] != nullptr) ++count;
   char** entries = static_cast<char**>(AllocateBuffer((count + 3) * sizeof(char*)));
-  size_t n = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (IsVariable(environ[i], InstallerVariable) || IsVariable(environ[i], DestinationVariable))
-      continue;
-    entries[n++] = environ[i];
+  entries[0] = installer;
+  entries[1] = destination;
+  size_t n = 2;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    // The names with their '=', as the new entries start.
+    if (strncmp(*entry, installer, sizeof InstallerVariable) != 0 &&
+        strncmp(*entry, destination, sizeof DestinationVariable) != 0) {
+      entries[n++] = *entry;
+    }
   }
-  entries[n++] = installer;
-  entries[n++] = destination;
   entries[n] = nullptr;
   return entries;
 }
@@ -53,25 +49,13 @@ char** EnvironmentWith(char* installer, char* destination) {
 SetupFailure RunSetupProgram(const SetupCommand& command) {
   static char installer[VariableMax];
   static char destination[VariableMax];
-  // Before the working directory changes: the link names the file itself.
-  const size_t at = StartVariable(installer, InstallerVariable);
-  const ssize_t length = readlink("/proc/self/exe", installer + at, HostPathMax - 1);
-  installer[at + (length > 0 ? static_cast<size_t>(length) : 0)] = '\0';
   if (chdir(command.directory) != 0) return {errno, errno == ENOENT};
-  const size_t from = StartVariable(destination, DestinationVariable);
-  if (getcwd(destination + from, HostPathMax) == nullptr) destination[from] = '\0';
-
-  const int count = command.storedCount + command.givenCount;
-  char** argv =
-      static_cast<char**>(AllocateBuffer((static_cast<uint32_t>(count) + 1) * sizeof(char*)));
-  for (int i = 0; i < command.storedCount; ++i) argv[i] = const_cast<char*>(command.stored[i]);
-  for (int i = 0; i < command.givenCount; ++i)
-    argv[command.storedCount + i] = const_cast<char*>(command.given[i]);
-  argv[count] = nullptr;
+  SetVariable(installer, InstallerVariable, "/proc/self/exe");
+  SetVariable(destination, DestinationVariable, "/proc/self/cwd");
   // What the installer ignores for itself the program gets as the shell
   // would give it.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);
-  execve(argv[0], argv, EnvironmentWith(installer, destination));
+  execve(command.arguments[0], command.arguments, EnvironmentWith(installer, destination));
   return {errno, errno == ENOENT || errno == ENOTDIR};
 }

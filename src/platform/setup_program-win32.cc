@@ -98,7 +98,7 @@ SetupFailure RunSetupProgram(const SetupCommand& command) {
   if (line.full) return {ERROR_FILENAME_EXCED_RANGE, false};
 
   // The program as stored, its separators Windows's.
-  if (MultiByteToWideChar(CP_UTF8, 0, command.stored[0], -1, path, WidePathMax) == 0)
+  if (MultiByteToWideChar(CP_UTF8, 0, command.arguments[0], -1, path, WidePathMax) == 0)
     return {ERROR_FILENAME_EXCED_RANGE, false};
   for (wchar_t* p = path; *p != L'\0'; ++p) {
     if (*p == L'/') *p = L'\\';

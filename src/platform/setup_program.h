@@ -11,13 +11,11 @@ struct SetupCommand {
   // The working directory, a host path (UTF-8 on Windows).
   const char* directory;
   // The program, a path relative to the directory with '/' between
-  // components, then its stored arguments (UTF-8 on Windows).
-  const char* const* stored;
-  int storedCount;
-  // Arguments from the installer's command line, after the stored ones (in
-  // the C runtime's code page on Windows).
-  const char* const* given;
-  int givenCount;
+  // components, its stored arguments (UTF-8 on Windows), then those from the
+  // installer's command line (in the C runtime's code page on Windows); a
+  // null after the last.
+  char* const* arguments;
+  int storedCount;  // the program and its stored arguments
 };
 
 struct SetupFailure {

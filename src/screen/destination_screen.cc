@@ -84,7 +84,9 @@ ShortText TwoChars(uint8_t first, uint8_t second) {
   return text;
 }
 
-void GrowBox() {
+}  // namespace
+
+void GrowFieldBox() {
   ShortText top = TwoChars(TopLeftCorner, TopRightCorner);
   ShortText middle = TwoChars(VerticalLine, VerticalLine);
   ShortText bottom = TwoChars(BottomLeftCorner, BottomRightCorner);
@@ -100,31 +102,12 @@ void GrowBox() {
   }
 }
 
-// The box's final lines: corner, width times the inside, corner.
-ShortText BoxLine(uint8_t left, uint8_t inside, uint8_t right) {
-  ShortText line = CharText(left);
-  AppendText(line, RepeatChar(inside, static_cast<uint8_t>(FieldWidth)));
-  AppendText(line, CharText(right));
-  return line;
-}
-
-}  // namespace
-
 void DrawTitleBackground() {
   CurrentAttribute = White + 16 * Black;
   ClearWindow();
   SetCursorShape(0, 32);
   DrawPattern();
   OverlayBanner();
-}
-
-void DrawFieldBox() {
-  const uint16_t column = FieldColumn - 1;
-  WriteAt(column, FieldRow - 1, Cyan, Black,
-          BoxLine(TopLeftCorner, HorizontalLine, TopRightCorner));
-  WriteAt(column, FieldRow, Cyan, Black, BoxLine(VerticalLine, Blank, VerticalLine));
-  WriteAt(column, FieldRow + 1, Cyan, Black,
-          BoxLine(BottomLeftCorner, HorizontalLine, BottomRightCorner));
 }
 
 void DrawLabel(uint16_t column, uint16_t row, const ShortText& text) {
@@ -138,7 +121,7 @@ void DrawLabel(uint16_t column, uint16_t row, const ShortText& text) {
 void ShowDestinationScreen() {
   DrawTitleBackground();
   GrowLogArea();
-  GrowBox();
+  GrowFieldBox();
   DrawLabel(19, FieldRow - 1, TextOf("where to extract"));
   SetCursorShape(7, 6);
 }

@@ -11,8 +11,9 @@ void ShowDestinationScreen();
 // The pieces the installer's screens share. The screen cleared in white on
 // black, the cursor hidden, the slanting title pattern and the banner over it.
 void DrawTitleBackground();
-// The field's box on rows 22 to 24, finished at once, in cyan.
-void DrawFieldBox();
+// The field's box on rows 22 to 24, in cyan, growing from the middle in 30
+// steps of 15 ms.
+void GrowFieldBox();
 // A label on a frame line: a slash, a blank, the text in light blue, a blank,
 // a backslash; the slashes in white.
 void DrawLabel(uint16_t column, uint16_t row, const ShortText& text);

@@ -1,15 +1,17 @@
 #include "screen/licence_screen.h"
 
+#include <cstring>
+
 #include "platform/key_decode.h"
 #include "screen/destination_screen.h"
 #include "screen/layout.h"
 #include "screen/screen_model.h"
+#include "text/line_buffer.h"
 #include "text/text_helpers.h"
 
 namespace {
 
 constexpr uint8_t HorizontalLine = 196;
-constexpr uint8_t ArrowUp = 24, ArrowDown = 25;
 constexpr uint16_t TopRule = 7, BottomRule = TopRule + LicenceRows + 1;
 constexpr uint16_t TextColumn = 2;
 
@@ -19,7 +21,7 @@ bool IsRowEnd(const uint8_t* text, uint32_t size, uint32_t at) {
   return at == size || text[at] == '\n';
 }
 
-// The rows before the one at index row.
+// Where the row at index row starts.
 uint32_t RowStart(const uint8_t* text, uint32_t size, uint32_t row) {
   uint32_t start = 0;
   for (uint32_t i = 0; i < row && start < size; ++i) start = LicenceRowAt(text, size, start).next;
@@ -33,29 +35,28 @@ void DrawRule(uint16_t row) {
 // The rows from top on, and where they stand in the whole text.
 void DrawText(const uint8_t* text, uint32_t size, uint32_t top, uint32_t total) {
   uint32_t start = RowStart(text, size, top);
-  for (uint16_t row = 0; row < LicenceRows; ++row) {
-    ShortText shown;
+  ShortText shown;
+  shown.length = ScreenColumns;
+  for (uint16_t row = TopRule + 1; row < BottomRule; ++row) {
+    std::memset(shown.chars, ' ', ScreenColumns);
     if (start < size) {
       const LicenceRow line = LicenceRowAt(text, size, start);
-      shown = TextOfBytes(text + line.start, static_cast<int>(line.length));
+      std::memcpy(shown.chars + TextColumn - 1, text + line.start, line.length);
       start = line.next;
     }
-    WriteAt(1, TopRule + 1 + row, LightGrey, Black,
-            ConcatText(CharText(' '), PadToWidth(shown, static_cast<uint8_t>(LicenceWidth + 1))));
+    WriteAt(1, row, LightGrey, Black, shown);
   }
-  const uint32_t last = top + LicenceRows < total ? top + LicenceRows : total;
-  ShortText place = TextOf("lines ");
-  AppendText(place, LongToText(static_cast<int32_t>(top + 1)));
-  AppendText(place, CharText('-'));
-  AppendText(place, LongToText(static_cast<int32_t>(last)));
-  AppendText(place, TextOf(" of "));
-  AppendText(place, LongToText(static_cast<int32_t>(total)));
+  char place[48];
+  LineBuffer line = LineInto(place);
+  AppendChars(line, "lines ");
+  AppendUnsigned(line, top + 1);
+  AppendChar(line, '-');
+  AppendUnsigned(line, top + LicenceRows < total ? top + LicenceRows : total);
+  AppendChars(line, " of ");
+  AppendUnsigned(line, total);
   DrawRule(BottomRule);
-  ShortText keys = CharText(ArrowUp);
-  AppendText(keys, CharText(ArrowDown));
-  AppendText(keys, TextOf(" PgUp PgDn"));
-  DrawLabel(4, BottomRule, keys);
-  DrawLabel(static_cast<uint16_t>(ScreenColumns - 6 - place.length), BottomRule, place);
+  DrawLabel(4, BottomRule, TextOf("\x18\x19 PgUp PgDn"));
+  DrawLabel(static_cast<uint16_t>(ScreenColumns - 6 - line.length), BottomRule, TextOf(place));
 }
 
 // The new top row after a scrolling key; other keys leave it.
@@ -102,7 +103,7 @@ bool ShowLicenceScreen(const uint8_t* text, uint32_t size) {
   DrawTitleBackground();
   DrawRule(TopRule);
   DrawLabel(4, TopRule, TextOf("licence"));
-  DrawFieldBox();
+  GrowFieldBox();
   const ShortText question = TextOf(Question);
   WriteAt(FieldColumn, FieldRow, White, Black,
           PadToWidth(question, static_cast<uint8_t>(FieldWidth)));
@@ -115,11 +116,13 @@ bool ShowLicenceScreen(const uint8_t* text, uint32_t size) {
     DrawText(text, size, top, total);
     SetCursor(static_cast<uint8_t>(FieldColumn + question.length), FieldRow);
     const uint8_t key = ReadKeyRaw();
+    // Letters in either case; Escape is no.
+    const uint8_t letter = key | 0x20;
     if (key == KeyExtended) {
       top = Scrolled(ReadKeyRaw(), top, lastTop);
-    } else if (key == 'Y' || key == 'y' || key == 'J' || key == 'j') {
+    } else if (letter == 'y' || letter == 'j') {
       return false;
-    } else if (key == 'N' || key == 'n' || key == KeyEscape) {
+    } else if (letter == 'n' || key == KeyEscape) {
       return true;
     }
   }

@@ -185,10 +185,8 @@ TEST_F(LicenceAndSetupTest, TheSetupRunsOnlyAfterACompleteInstall) {
 TEST_F(LicenceAndSetupTest, TargetRefusesAnUnacceptedLicenceBeforeWritingAnything) {
   const ProgramResult result = Run(licensed, {"--target", "out", "--", "x"});
   EXPECT_EQ(2, result.exitCode) << DescribeResult(result);
-  EXPECT_EQ(
-      "licensed: this installer asks to accept its licence: read it with --license, then give "
-      "--accept\n",
-      result.err);
+  EXPECT_EQ("licensed: the licence must be accepted: read it with --license, then give --accept\n",
+            result.err);
   EXPECT_EQ("", result.out);
   EXPECT_FALSE(std::filesystem::exists(PathOf("work/out")));
   EXPECT_FALSE(SetupRan());
