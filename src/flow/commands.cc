@@ -18,11 +18,16 @@
 namespace {
 
 constexpr size_t HelpLineMax = 512;
-constexpr size_t HelpTextMax = 2048;
+constexpr size_t HelpTextMax = 4096;
 
 // After "Usage: NAME"; every line but the first starts with the name too.
 constexpr const char* UsageLines[] = {
-    "", " --target DIR [--quiet]", " --list", " --check [--quiet]", " --info",
+    " [--accept] [--noexec] [-- ARGS]",
+    " --target DIR [--quiet] [--accept] [--noexec] [-- ARGS]",
+    " --list",
+    " --check [--quiet]",
+    " --info",
+    " --license",
 };
 
 // The help after the usage lines, around the lines on the host's paths.
@@ -41,6 +46,11 @@ constexpr const char* HelpAfterTargetPath =
     "                target)\n"
     "  --check       check the seal, every file's CRC-32 and what the installer\n"
     "                would refuse, without writing anything\n"
+    "  --accept      accept the licence unseen (--target needs it if there is one)\n"
+    "  --license     print the licence\n"
+    "  --noexec      do not run the setup command\n"
+    "  -- ARGS       more arguments for the setup command, which a complete install\n"
+    "                runs in the destination with ZERITH_DESTINATION set\n"
     "  -h, --help    print this help\n"
     "  --version     print the version\n"
     "\n"
@@ -49,7 +59,8 @@ constexpr const char* HelpAfterTargetPath =
     "\n"
     "Exit status: 0 success; 1 the user gave up at the screens; 2 a damaged or\n"
     "skipped entry, a damaged installer, a usage error or another failure; N a\n"
-    "file error N stopped the run (\"Runtime error N\"); 255 interrupted.";
+    "file error N stopped the run (\"Runtime error N\"); 255 interrupted; the setup\n"
+    "command's own once it runs (126, 127: it cannot).";
 
 [[noreturn]] void End(bool written) {
   Halt(written ? ExitDone : ExitFailed);

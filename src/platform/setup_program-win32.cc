@@ -91,9 +91,8 @@ SetupFailure RunSetupProgram(const SetupCommand& command) {
   static wchar_t text[CommandLineMax];
   static wchar_t scratch[CommandLineMax];
   WideLine line{text, 0, false};
-  for (int i = 0; i < command.storedCount; ++i)
-    PutArgument(line, command.stored[i], CP_UTF8, scratch);
-  for (int i = 0; i < command.givenCount; ++i) PutArgument(line, command.given[i], CP_ACP, scratch);
+  for (int i = 0; command.arguments[i] != nullptr; ++i)
+    PutArgument(line, command.arguments[i], i < command.storedCount ? CP_UTF8 : CP_ACP, scratch);
   text[line.length] = L'\0';
   if (line.full) return {ERROR_FILENAME_EXCED_RANGE, false};
 
