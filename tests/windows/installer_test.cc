@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -558,6 +559,33 @@ TEST_F(WindowsInstallerTest, HelpSpeaksOfWindowsPathsAndCheckPasses) {
   EXPECT_EQ(std::string::npos, help.out.find("Linux")) << help.out;
   const ProgramResult check = RunWithPipedKeys("", {"--check", "--quiet"});
   EXPECT_EQ(0, check.exitCode) << DescribeResult(check);
+}
+
+// A setup command as a Windows program takes it: here another installer in
+// the tree, whose --target shows the working directory and an argument with
+// a blank, and whose refusal of an option repeats it as it arrived, quotes
+// and backslashes included. Its exit code is the installer's.
+TEST_F(WindowsInstallerTest, TheSetupCommandGetsItsArgumentsAndGivesItsExitCode) {
+  std::filesystem::create_directories(PathOf("product/bin"));
+  std::filesystem::copy_file(installer, PathOf("product/bin/inner.exe"));
+  const std::string outer = PathOf("outer.exe");
+  const ProgramResult packed =
+      RunProgram({ZERITH_PACK_PATH, "--title", "Outer", "--stub", ZERITH_WINDOWS_STUB_PATH, "-o",
+                  outer, PathOf("product"), "bin/inner.exe", "--target", "two words"});
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  installer = outer;
+
+  const ProgramResult done = RunWithPipedKeys("", {"--target", "out", "--quiet", "--", "--quiet"});
+  EXPECT_EQ(0, done.exitCode) << DescribeResult(done);
+  for (const StoredFile& f : SampleFiles()) {
+    EXPECT_EQ(f.bytes, ReadWholeFile(PathOf("win/out/two words/") + f.path)) << f.path;
+  }
+
+  const std::string odd = "--x=a \"b\" c\\";
+  const ProgramResult refused = RunWithPipedKeys("", {"--target", "again", "--quiet", "--", odd});
+  EXPECT_EQ(2, refused.exitCode) << DescribeResult(refused);
+  EXPECT_NE(std::string::npos, refused.err.find("unrecognized option '" + odd + "'"))
+      << DescribeResult(refused);
 }
 
 }  // namespace
