@@ -17,11 +17,12 @@
 namespace {
 
 constexpr size_t HelpLineMax = 512;
-constexpr size_t HelpTextMax = 2048;
+constexpr size_t HelpTextMax = 3072;
 
 // After "Usage: NAME"; every line but the first starts with the name too.
 constexpr const char* UsageLines[] = {
-    "", " --target DIR [--quiet]", " --list", " --check [--quiet]", " --info",
+    " [--nodiskspace]", " --target DIR [--quiet] [--nodiskspace]", " --list", " --check [--quiet]",
+    " --info",
 };
 
 // The help after the usage lines, around the lines on the host's paths.
@@ -40,6 +41,11 @@ constexpr const char* HelpAfterTargetPath =
     "                target)\n"
     "  --check       check the seal, every file's CRC-32 and what the installer\n"
     "                would refuse, without writing anything\n"
+    "  --info        print the title, the entries, the space they need, the\n"
+    "                setup command, licence, default destination and root\n"
+    "                check stored, and the seal\n"
+    "  --nodiskspace install without first checking that the destination's\n"
+    "                file system has room for every file\n"
     "  -h, --help    print this help\n"
     "  --version     print the version\n"
     "\n"
@@ -48,7 +54,9 @@ constexpr const char* HelpAfterTargetPath =
     "\n"
     "Exit status: 0 success; 1 the user gave up at the screens; 2 a damaged or\n"
     "skipped entry, a damaged installer, a usage error or another failure; N a\n"
-    "file error N stopped the run (\"Runtime error N\"); 255 interrupted.";
+    "file error N stopped the run (\"Runtime error N\"), or 101 the destination\n"
+    "lacks the space (with --target, one line saying how much); 255\n"
+    "interrupted.";
 
 [[noreturn]] void End(bool written) {
   Halt(written ? ExitDone : ExitFailed);
