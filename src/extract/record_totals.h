@@ -13,7 +13,8 @@ struct RecordTotals {
   uint64_t need = 0;   // in blocks of the size asked for, in bytes
 };
 
-// A block size for figures shown without a file system to ask.
+// A block size for figures shown without a file system to ask; --info
+// names it in its text.
 constexpr uint32_t UsualBlockSize = 4096;
 
 // One pass over the records' heads from the first record, and back there for

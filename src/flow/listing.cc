@@ -131,7 +131,7 @@ void ShowInstallerInfo() {
   uint8_t titleBlock[TitleBlockSize] = {};
   SealCheck seal;
   OpenInstallerFile(titleBlock, &seal);
-  char text[PayloadLineMax];
+  static char text[PayloadLineMax + SetupLineMax];
   LineBuffer line = LineInto(text);
   AppendChars(line, "malformed payload: ");
   RecordTotals totals;
@@ -139,24 +139,18 @@ void ShowInstallerInfo() {
     PrintError(text);
     Halt(ExitFailed);
   }
+  const InstallerSettings& settings = PayloadSettings;
   line = LineInto(text);
   FormatTitleLine(titleBlock, line);
-  Print(text);
-  line = LineInto(text);
-  AppendChars(line, "entries: ");
+  AppendChars(line, "\nentries: ");
   AppendEntryCounts(line, totals.entries);
   AppendChars(line, ", ");
   AppendUnsigned(line, totals.bytes);
   AppendChars(line, " bytes\nspace needed: ");
   AppendUnsigned(line, totals.need);
-  AppendChars(line, " bytes in blocks of ");
-  AppendUnsigned(line, UsualBlockSize);
-  Print(text);
-  const InstallerSettings& settings = PayloadSettings;
-  if (settings.argumentCount == 0) Print("setup: none");
-  PrintSetupCommand();
-  line = LineInto(text);
-  AppendChars(line, "licence: ");
+  AppendChars(line, " bytes in blocks of 4096\n");
+  if (!FormatSetupLine(settings, line)) AppendChars(line, "setup: none");
+  AppendChars(line, "\nlicence: ");
   if (settings.licenceSize == 0) AppendChars(line, "none");
   if (settings.licenceSize > 0) {
     AppendUnsigned(line, settings.licenceSize);
@@ -166,9 +160,7 @@ void ShowInstallerInfo() {
   if (settings.destination.length == 0) AppendChars(line, "none");
   AppendBytes(line, reinterpret_cast<const char*>(settings.destination.chars),
               settings.destination.length);
-  AppendChars(line, settings.needRoot ? "\nroot: required" : "\nroot: not required");
-  Print(text);
-  line = LineInto(text);
+  AppendChars(line, settings.needRoot ? "\nroot: required\n" : "\nroot: not required\n");
   FormatSealLine(seal, line);
   Print(text);
   Halt(ExitDone);

@@ -32,7 +32,7 @@ constexpr int SettingsFieldHeaderSize = 5;  // tag, value length
 // know is refused, so a field that matters can never be passed over.
 enum class SettingsTag : uint8_t {
   Licence = 1,       // 1 to LicenceMax bytes
-  Destination = 2,   // 1 to DestinationDefaultMax path characters
+  Destination = 2,   // 1 to DestinationDefaultMax bytes
   NeedRoot = 3,      // no value
   SetupCommand = 4,  // 2 to SetupArgumentsMax bytes, the last a NUL
 };
@@ -57,15 +57,14 @@ struct InstallerSettings {
 // What is wrong with a settings record; the walk stops on it.
 enum class SettingsFault : uint8_t {
   None,
-  NoMarker,       // the bytes after the title block are not a settings record
-  Cut,            // the payload ends inside it
-  LongRecord,     // a fields length over SettingsFieldsMax
-  PastEnd,        // a field running past the fields length
-  UnknownField,   // unknown, repeated or out of order
-  FieldLength,    // a length the field cannot have
-  PathCharacter,  // a character the destination field does not take
-  Unterminated,   // the setup command does not end in a NUL
-  OutsideTree,    // the setup program is empty, absolute or has a .. component
+  NoMarker,      // the bytes after the title block are not a settings record
+  Cut,           // the payload ends inside it
+  LongRecord,    // a fields length over SettingsFieldsMax
+  PastEnd,       // a field running past the fields length
+  UnknownField,  // unknown, repeated or out of order
+  FieldLength,   // a length the field cannot have
+  Unterminated,  // the setup command does not end in a NUL
+  OutsideTree,   // the setup program is empty, absolute or has a .. component
 };
 
 struct SettingsProblem {

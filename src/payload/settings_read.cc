@@ -2,7 +2,6 @@
 
 #include "payload/little_endian.h"
 #include "payload/payload_walk.h"
-#include "text/text_helpers.h"
 
 namespace {
 
@@ -19,15 +18,14 @@ constexpr uint32_t FieldMost[SettingsTagLast] = {LicenceMax, DestinationDefaultM
 // By fault; the field's tag follows when the fault is in one.
 constexpr const char* FaultText[] = {
     "",
-    "it does not start with ZSET",
-    "the payload ends inside it",
-    "its fields length is over the most the fields can take",
-    "a field runs past its end",
-    "a field is unknown, repeated or out of order",
-    "a field's length is out of its range",
-    "the default destination holds a character the field does not take",
-    "the setup command does not end in a NUL",
-    "the setup program is not a path inside the tree",
+    "no ZSET marker",
+    "cut off",
+    "over its length limit",
+    "a field past its end",
+    "an unknown or misplaced field",
+    "a field of a wrong length",
+    "a setup command without its last NUL",
+    "a setup program outside the tree",
 };
 
 // The program must name a file below the destination, as the packer found it.
@@ -48,9 +46,6 @@ SettingsFault TakeField(SettingsTag tag, const uint8_t* value, uint32_t length,
       settings->licenceSize = length;
       break;
     case SettingsTag::Destination:
-      for (uint32_t i = 0; i < length; ++i) {
-        if (!IsPathCharacter(value[i])) return SettingsFault::PathCharacter;
-      }
       std::memcpy(settings->destination.chars, value, length);
       settings->destination.length = static_cast<uint8_t>(length);
       break;

@@ -449,7 +449,8 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
   const ProgramResult help = Run({"--help"});
   EXPECT_EQ(0, help.exitCode) << DescribeResult(help);
   EXPECT_EQ("", help.err);
-  EXPECT_EQ(0u, help.out.find("Usage: " + installer + " [--accept] [--noexec] [-- ARGS]\n       " +
+  EXPECT_EQ(0u, help.out.find("Usage: " + installer +
+                              " [--accept] [--noexec] [--nodiskspace] [-- ARGS]\n       " +
                               installer + " --target DIR [--quiet] [--accept] [--noexec]"))
       << help.out;
   for (const char* option :

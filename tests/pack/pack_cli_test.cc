@@ -110,10 +110,9 @@ TEST_F(PackCli, OptionValuesGoApartOrJoinedAsGetoptTakesThem) {
       {{"-j0", "tree"}, "bad thread count: 0"},
       {{"-j4x", "tree"}, "bad thread count: 4x"},
       {{"--threads=", "tree"}, "bad thread count: "},
-      {{"tree", "-j"}, "-j needs a number"},
+      {{"-j"}, "-j needs a number"},
       {{"--help=yes"}, "--help takes no value"},
       {{"-hj4", "tree"}, "unknown option -hj4"},
-      {{"tree", "--", "-j1"}, "more than one directory given"},
   };
   for (const auto& c : usage) {
     SCOPED_TRACE(c.message);
@@ -550,6 +549,88 @@ TEST_F(PackCli, AFailedWriteLeavesNoInstaller) {
   EXPECT_EQ(1, result.exitCode) << DescribeResult(result);
   EXPECT_NE(std::string::npos, result.err.find("x.run")) << result.err;
   ExpectOnlyEntries({"tree"});
+}
+
+}  // namespace
+
+namespace {
+
+// What follows DIR is the setup command, its options included; the options
+// of a vendor's settings are refused where the stub could not take them.
+TEST_F(PackCli, TakesTheSetupCommandAfterDirAndRefusesBadSettings) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("tree/bin/setup.sh"), "#!/bin/sh\n"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("tree/README"), "x"));
+  const ProgramResult packed = Pack(
+      {"-o", PathOf("x.run"), PathOf("tree"), "bin/setup.sh", "-o", "--title", "--", "two words"});
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  const ProgramResult list = Tool("--list", PathOf("x.run"));
+  EXPECT_NE(std::string::npos, list.out.find("\nsetup: bin/setup.sh -o --title -- \"two words\"\n"))
+      << list.out;
+  std::filesystem::remove(PathOf("x.run"));
+
+  ASSERT_TRUE(WriteWholeFile(PathOf("euro.txt"), "Price\n  in \xe2\x82\xac\n"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("latin1.txt"), "caf\xe9\n"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("empty.txt"), ""));
+  ASSERT_TRUE(WriteWholeFile(PathOf("huge.txt"), std::string(65536, 'L')));
+  ASSERT_EQ(0, symlink("README", PathOf("tree/link").c_str()));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // before DIR, then after it
+    std::vector<std::string> after;
+    const char* message;
+  } cases[] = {
+      {"licence character without a code",
+       {"--license", PathOf("euro.txt")},
+       {},
+       "euro.txt: the licence, line 2, column 6: U+20AC has no code page 437 character"},
+      {"licence not UTF-8",
+       {"--license", PathOf("latin1.txt")},
+       {},
+       "latin1.txt: the licence, line 1, column 4: byte 0xe9 is not UTF-8"},
+      {"empty licence",
+       {"--license", PathOf("empty.txt")},
+       {},
+       "the licence is 0 bytes in code page 437, 1 to 65535 fit"},
+      {"licence too long",
+       {"--license", PathOf("huge.txt")},
+       {},
+       "the licence is 65536 bytes in code page 437, 1 to 65535 fit"},
+      {"missing licence",
+       {"--license", PathOf("absent.txt")},
+       {},
+       "absent.txt: No such file or directory"},
+      {"blank in the destination",
+       {"--destination", "C:\\MY APP"},
+       {},
+       "--destination: character 6 is not one the destination field takes"},
+      {"destination over the field",
+       {"--destination", std::string(61, 'D')},
+       {},
+       "--destination: 61 characters, the destination field takes 1 to 60"},
+      {"empty destination", {"--destination", ""}, {}, "--destination: 0 characters"},
+      {"program not in the tree",
+       {},
+       {"setup.sh"},
+       "the setup program setup.sh is not a regular file in the tree"},
+      {"program a directory", {}, {"bin"}, "the setup program bin is not a regular file"},
+      {"program a link", {}, {"link"}, "the setup program link is not a regular file"},
+      {"program above the tree", {}, {"bin/../../tree/README"}, "is not a regular file"},
+      {"command too long",
+       {},
+       {"README", std::string(4090, 'a')},
+       "the setup command takes 4098 bytes, at most 4096 fit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-o", PathOf("x.run")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(PathOf("tree"));
+    args.insert(args.end(), c.after.begin(), c.after.end());
+    const ProgramResult result = Pack(args);
+    EXPECT_EQ(1, result.exitCode) << DescribeResult(result);
+    EXPECT_NE(std::string::npos, result.err.find(c.message)) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(PathOf("x.run")));
+  }
 }
 
 }  // namespace
