@@ -449,11 +449,11 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
   const ProgramResult help = Run({"--help"});
   EXPECT_EQ(0, help.exitCode) << DescribeResult(help);
   EXPECT_EQ("", help.err);
-  EXPECT_EQ(0u, help.out.find("Usage: " + installer + "\n       " + installer +
-                              " --target DIR [--quiet]\n"))
+  EXPECT_EQ(0u, help.out.find("Usage: " + installer + " [--nodiskspace]\n       " + installer +
+                              " --target DIR [--quiet] [--nodiskspace]\n"))
       << help.out;
-  for (const char* option : {"--target DIR", "--quiet", "--list", "--check", "--help", "--version",
-                             "consent", "Exit status"}) {
+  for (const char* option : {"--target DIR", "--quiet", "--list", "--check", "--info",
+                             "--nodiskspace", "--help", "--version", "consent", "Exit status"}) {
     EXPECT_NE(std::string::npos, help.out.find(option)) << option;
   }
   const ProgramResult version = Run({"--version"});

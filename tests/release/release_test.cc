@@ -247,7 +247,7 @@ TEST(ManPages, TheInstallersPageHasEveryOptionOfItsHelp) {
                            options.find(", " + option + "\n") != std::string::npos;
     EXPECT_TRUE(explained) << option;
   }
-  EXPECT_EQ(6, found) << help.out;
+  EXPECT_EQ(8, found) << help.out;
 }
 
 }  // namespace

@@ -100,7 +100,12 @@ void Reseal(std::string& installer, size_t stubSize) {
   const size_t after = stubSize + TitleBlockSize;
   uint8_t block[TitleBlockSize];
   std::memcpy(block, installer.data() + stubSize, TitleBlockSize);
+  // A sealed block keeps its version: what the payload holds is the test's.
   Seal seal;
+  bool sealed = false;
+  Seal found;
+  ReadSeal(block, &found, &sealed);
+  if (sealed) seal.version = found.version;
   seal.length = installer.size() - after;
   seal.crc = CrcOf(installer.substr(after));
   PutSeal(seal, block);
