@@ -34,7 +34,7 @@ constexpr int SealSize = 16;
 static_assert(SealOffset + SealSize == TitleBlockSize);
 
 struct Seal {
-  uint8_t version = SealVersion;
+  uint8_t version = SealVersionWithoutSettings;
   uint8_t flags = 0;
   uint64_t length = 0;  // bytes after the title block
   uint32_t crc = 0;

@@ -454,8 +454,9 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
                               installer + " --target DIR [--quiet] [--accept] [--noexec]"))
       << help.out;
   for (const char* option :
-       {"--target DIR", "--quiet", "--list", "--check", "--help", "--version", "--accept",
-        "--license", "--noexec", "-- ARGS", "ZERITH_DESTINATION", "consent", "Exit status"}) {
+       {"--target DIR", "--quiet", "--list", "--check", "--info", "--nodiskspace", "--help",
+        "--version", "--accept", "--license", "--noexec", "-- ARGS", "ZERITH_DESTINATION",
+        "consent", "Exit status"}) {
     EXPECT_NE(std::string::npos, help.out.find(option)) << option;
   }
   const ProgramResult version = Run({"--version"});

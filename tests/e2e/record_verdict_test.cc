@@ -35,7 +35,7 @@ struct VerdictCase {
   std::string name;    // its name as stored
   const char* message;
   bool cut = false;  // the installer ends inside the record
-  uint8_t sealVersion = SealVersion;
+  uint8_t sealVersion = SealVersionWithoutSettings;
 };
 
 std::string Escaped(const std::string& name) {

@@ -39,7 +39,7 @@ TEST(Seal, SitsInTheLast16BytesAndLeavesTheLongestSealedTitleWhole) {
   EXPECT_TRUE(sealed);
   EXPECT_EQ(seal.length, back.length);
   EXPECT_EQ(seal.crc, back.crc);
-  EXPECT_EQ(SealVersion, back.version);
+  EXPECT_EQ(SealVersionWithoutSettings, back.version);
   EXPECT_EQ(0, back.flags);
 }
 
@@ -69,7 +69,10 @@ TEST(Seal, TitleBlocksWithoutOneAndBrokenOnes) {
        DamageKind::LongSealedTitle},
       {"a version of design records only", "Product", true, SealOffset + 4, 1, true,
        DamageKind::None},
-      {"a newer version", "Product", true, SealOffset + 4, 3, true, DamageKind::UnknownVersion},
+      {"the version of a settings record", "Product", true, SealOffset + 4, SealVersion, true,
+       DamageKind::None},
+      {"a newer version", "Product", true, SealOffset + 4, SealVersion + 1, true,
+       DamageKind::UnknownVersion},
       {"version 0", "Product", true, SealOffset + 4, 0, true, DamageKind::UnknownVersion},
   };
   for (const Case& c : cases) {

@@ -100,12 +100,12 @@ void Reseal(std::string& installer, size_t stubSize) {
   const size_t after = stubSize + TitleBlockSize;
   uint8_t block[TitleBlockSize];
   std::memcpy(block, installer.data() + stubSize, TitleBlockSize);
-  // The version it has, since a settings record comes only under version 3;
-  // a payload without a seal has no such record.
+  // A sealed block keeps its version: what the payload holds is the test's.
   Seal seal;
   bool sealed = false;
-  ReadSeal(block, &seal, &sealed);
-  if (!sealed) seal = Seal{.version = SealVersionWithoutSettings};
+  Seal found;
+  ReadSeal(block, &found, &sealed);
+  if (sealed) seal.version = found.version;
   seal.length = installer.size() - after;
   seal.crc = CrcOf(installer.substr(after));
   PutSeal(seal, block);
