@@ -561,6 +561,40 @@ TEST_F(WindowsInstallerTest, HelpSpeaksOfWindowsPathsAndCheckPasses) {
   EXPECT_EQ(0, check.exitCode) << DescribeResult(check);
 }
 
+// The licence screen is the same code on both: the same cells at each
+// stage, scrolled, then accepted into the destination screen.
+TEST_F(WindowsInstallerTest, ShowsTheLicenceScreenAsTheLinuxInstallerDoes) {
+  std::string licence;
+  for (int i = 1; i <= 20; ++i) licence += "Clause " + std::to_string(i) + " \xe2\x94\x80 agreed\n";
+  ASSERT_TRUE(WriteWholeFile(PathOf("licence.txt"), licence));
+  const std::string linuxInstaller = PathOf("licensed.run");
+  for (const auto& [stub, output] :
+       {std::pair<std::string, std::string>{ZERITH_STUB_PATH, linuxInstaller},
+        {ZERITH_WINDOWS_STUB_PATH, installer}}) {
+    const ProgramResult packed =
+        RunProgram({ZERITH_PACK_PATH, "--title", "E2E Product", "--stub", stub, "--license",
+                    PathOf("licence.txt"), "-o", output, PathOf("tree")});
+    ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  }
+  ASSERT_TRUE(WriteWholeFile(PathOf("linux/.keep"), ""));
+  ChildSetup linuxSetup;
+  linuxSetup.argv = {linuxInstaller};
+  linuxSetup.workingDir = PathOf("linux");
+  PtyProcess onLinux = StartInPty(linuxSetup, TerminalRows + 1);
+  Start();
+  const ComparedRuns runs{onLinux, "Linux", p, "Windows", QuietMs, RunTimeoutMs};
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectSameScreensAtEachStage(runs, {{"licence screen", "", "lines 1-12 of 20"},
+                                          {"scrolled", "\x1b[6~", "lines 9-20 of 20"},
+                                          {"accepted", "y", "where to extract"}}));
+  SendKeys(onLinux, KeyEscape);
+  SendKeys(p, KeyEscape);
+  int linuxCode = -1;
+  ASSERT_TRUE(WaitForExit(onLinux, RunTimeoutMs, &linuxCode));
+  EXPECT_EQ(1, linuxCode);
+  ExpectExit(1);
+}
+
 // A setup command as a Windows program takes it: here another installer in
 // the tree, whose --target shows the working directory and an argument with
 // a blank, and whose refusal of an option repeats it as it arrived, quotes
