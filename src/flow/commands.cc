@@ -18,7 +18,7 @@
 namespace {
 
 constexpr size_t HelpLineMax = 512;
-constexpr size_t HelpTextMax = 4096;
+constexpr size_t HelpTextMax = 3072;
 
 // After "Usage: NAME"; every line but the first starts with the name too.
 constexpr const char* UsageLines[] = {
