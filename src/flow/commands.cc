@@ -41,11 +41,8 @@ constexpr const char* HelpAfterTargetPath =
     "                target)\n"
     "  --check       check the seal, every file's CRC-32 and what the installer\n"
     "                would refuse, without writing anything\n"
-    "  --info        print the title, the entries, the space they need, the\n"
-    "                setup command, licence, default destination and root\n"
-    "                check stored, and the seal\n"
-    "  --nodiskspace install without first checking that the destination's\n"
-    "                file system has room for every file\n"
+    "  --info        print the title, entries, space needed, settings and seal\n"
+    "  --nodiskspace install without checking first that there is room\n"
     "  -h, --help    print this help\n"
     "  --version     print the version\n"
     "\n"
@@ -54,9 +51,8 @@ constexpr const char* HelpAfterTargetPath =
     "\n"
     "Exit status: 0 success; 1 the user gave up at the screens; 2 a damaged or\n"
     "skipped entry, a damaged installer, a usage error or another failure; N a\n"
-    "file error N stopped the run (\"Runtime error N\"), or 101 the destination\n"
-    "lacks the space (with --target, one line saying how much); 255\n"
-    "interrupted.";
+    "file error N stopped the run (\"Runtime error N\"; 101 also for a\n"
+    "destination without room); 255 interrupted.";
 
 [[noreturn]] void End(bool written) {
   Halt(written ? ExitDone : ExitFailed);
