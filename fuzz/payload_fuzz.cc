@@ -4,7 +4,9 @@
 // sanitizers watch), without creating anything outside the destination,
 // without leaving a link there that leads out of it, and without leaving a
 // staged file's temporary name behind. The walk of --list and --check then
-// reads the same bytes, with and without decoding, and formats every line.
+// reads the same bytes, with and without decoding, and formats every line;
+// the decoding walk takes them as a version 3 payload, a settings record
+// first.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -143,6 +145,8 @@ std::string DosPath(const std::string& hostPath) {
 // The records as the title block would leave them, to their end or the first
 // fault.
 void WalkAndFormat(const std::string& path, bool decode) {
+  static InstallerSettings settings;
+  static char setupLine[SetupLineMax];
   static uint8_t input[ChunkBufferSize];
   static uint8_t output[ChunkBufferSize];
   DosFile file;
@@ -151,6 +155,13 @@ void WalkAndFormat(const std::string& path, bool decode) {
   PayloadWalk walk{.file = &file, .input = input, .output = output};
   walk.position = TitleBlockSize;
   WalkFault fault = WalkFault::None;
+  if (decode) {
+    walk.sealVersion = SettingsSealVersion;
+    settings = InstallerSettings{};
+    fault = ReadSettings(walk, &settings);
+    LineBuffer setup = LineInto(setupLine);
+    FormatSetupLine(settings, setup);
+  }
   char text[PayloadLineMax];
   while (fault == WalkFault::None && !PayloadWalkEnded(walk)) {
     WalkedRecord record;

@@ -32,7 +32,7 @@ WalkFault CountRecords(uint32_t blockSize, RecordTotals* totals, LineBuffer* fau
   }
   ReleaseBuffer(walk.input, ChunkBufferSize);
   if (walked == WalkFault::CutChunks) walked = WalkFault::None;
-  if (walked != WalkFault::None) DescribeWalkFault(walk, walked, *fault);
+  if (walked != WalkFault::None && fault != nullptr) DescribeWalkFault(walk, walked, *fault);
   SeekRecord(InstallerFile, static_cast<int32_t>(PayloadOffset() + PayloadRecordsAt));
   StopOnIoError();
   return walked;

@@ -22,5 +22,5 @@ constexpr uint32_t UsualBlockSize = 4096;
 // blockSize bytes and one block for each directory; a link takes none. A
 // record cut off after its header ends the pass and is left to the
 // extraction, which names it as every reader does. Any other fault ends it
-// too: it is returned, and described into *fault.
+// too: it is returned, and described into *fault when fault is not null.
 WalkFault CountRecords(uint32_t blockSize, RecordTotals* totals, LineBuffer* fault);

@@ -46,11 +46,8 @@ constexpr const char* HelpAfterTargetPath =
     "                target)\n"
     "  --check       check the seal, every file's CRC-32 and what the installer\n"
     "                would refuse, without writing anything\n"
-    "  --info        print the title, the entries, the space they need, the\n"
-    "                setup command, licence, default destination and root\n"
-    "                check stored, and the seal\n"
-    "  --nodiskspace install without first checking that the destination's\n"
-    "                file system has room for every file\n"
+    "  --info        print the title, entries, space needed, settings and seal\n"
+    "  --nodiskspace install without checking first that there is room\n"
     "  --accept      accept the licence unseen (--target needs it if there is one)\n"
     "  --license     print the licence\n"
     "  --noexec      do not run the setup command\n"
@@ -64,9 +61,9 @@ constexpr const char* HelpAfterTargetPath =
     "\n"
     "Exit status: 0 success; 1 the user gave up at the screens; 2 a damaged or\n"
     "skipped entry, a damaged installer, a usage error or another failure; N a\n"
-    "file error N stopped the run (\"Runtime error N\"), or 101 the destination\n"
-    "lacks the space (with --target, one line saying how much); 255\n"
-    "interrupted; the setup command's own once it runs (126, 127: it cannot).";
+    "file error N stopped the run (\"Runtime error N\"; 101 also for a\n"
+    "destination without room); 255 interrupted; the setup command's own once\n"
+    "it runs (126, 127: it cannot).";
 
 [[noreturn]] void End(bool written) {
   Halt(written ? ExitDone : ExitFailed);

@@ -75,9 +75,7 @@ void StopWhenSpaceIsShort() {
   FreeSpace space;
   if (MapDosPath(DestinationPath, host) != 0 || !FreeSpaceAt(host, true, &space)) return;
   RecordTotals totals;
-  char text[PayloadLineMax];
-  LineBuffer fault = LineInto(text);
-  if (CountRecords(space.blockSize, &totals, &fault) != WalkFault::None) return;
+  if (CountRecords(space.blockSize, &totals, nullptr) != WalkFault::None) return;
   if (totals.need > space.bytes) StopWithRuntimeError(IoDiskWriteError);
 }
 

@@ -1,7 +1,6 @@
 #include "flow/installer.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "extract/run_files.h"
 #include "flow/destination.h"
@@ -30,12 +29,11 @@ uint8_t sealReadBuffer[ChunkBufferSize];
 constexpr char RefusalPrefix[] = "Damaged installer: ";
 
 [[noreturn]] void RefuseDamagedInstaller(const PayloadDamage& damage) {
-  char line[sizeof RefusalPrefix + DamageTextMax];
-  char description[DamageTextMax];
-  DescribeDamage(damage, description);
-  std::memcpy(line, RefusalPrefix, sizeof RefusalPrefix - 1);
-  std::memcpy(line + sizeof RefusalPrefix - 1, description, sizeof description);
-  StopWithMessage(line, ExitFailed);
+  char text[sizeof RefusalPrefix + DamageTextMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, RefusalPrefix);
+  AppendDamage(line, damage);
+  StopWithMessage(text, ExitFailed);
 }
 
 [[noreturn]] void RefuseBrokenSettings(const PayloadWalk& walk, WalkFault fault) {

@@ -126,6 +126,8 @@ void PrintSetupCommand() {
 
 }  // namespace
 
+static_assert(UsualBlockSize == 4096, "--info names the block size in its text");
+
 void ShowInstallerInfo() {
   PlatformStartWithoutScreens();
   uint8_t titleBlock[TitleBlockSize] = {};

@@ -260,9 +260,7 @@ SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
 void FormatSealLine(const SealCheck& check, LineBuffer& line) {
   AppendChars(line, "seal: ");
   if (check.damage.kind != DamageKind::None) {
-    char text[DamageTextMax];
-    DescribeDamage(check.damage, text);
-    AppendChars(line, text);
+    AppendDamage(line, check.damage);
   } else if (check.sealed) {
     AppendChars(line, "ok, ");
     AppendUnsigned(line, check.seal.length);
@@ -455,13 +453,9 @@ void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& lin
     case WalkFault::BrokenSettings:
       DescribeSettingsProblem(walk, line);
       break;
-    case WalkFault::UnknownVersion: {
-      char text[DamageTextMax];
-      DescribeDamage(PayloadDamage{DamageKind::UnknownVersion, walk.sealVersion, SealVersion},
-                     text);
-      AppendChars(line, text);
+    case WalkFault::UnknownVersion:
+      AppendDamage(line, PayloadDamage{DamageKind::UnknownVersion, walk.sealVersion, SealVersion});
       break;
-    }
     case WalkFault::ReadError:
       AppendChars(line, "a read failed with I/O result ");
       AppendUnsigned(line, walk.ioResult);

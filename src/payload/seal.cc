@@ -70,6 +70,11 @@ PayloadDamage CompareWithSeal(const Seal& seal, uint64_t length, uint32_t crc) {
 
 int DescribeDamage(const PayloadDamage& damage, char (&out)[DamageTextMax]) {
   LineBuffer line = LineInto(out);
+  AppendDamage(line, damage);
+  return static_cast<int>(line.length);
+}
+
+void AppendDamage(LineBuffer& line, const PayloadDamage& damage) {
   switch (damage.kind) {
     case DamageKind::None:
       AppendChars(line, "no damage found");
@@ -126,5 +131,4 @@ int DescribeDamage(const PayloadDamage& damage, char (&out)[DamageTextMax]) {
       AppendChars(line, "a certificate table follows a payload without a seal");
       break;
   }
-  return static_cast<int>(line.length);
 }

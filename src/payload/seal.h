@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "payload/format.h"
+#include "text/line_buffer.h"
 
 constexpr int SealOffset = 64;
 constexpr int SealedTitleMaxLength = SealOffset - 1;  // 63
@@ -80,3 +81,5 @@ constexpr int DamageTextMax = 128;
 // What is wrong, as one line without its line end, NUL-terminated; the stub
 // and zerith-pack --verify print the same words. Gives the length.
 int DescribeDamage(const PayloadDamage& damage, char (&out)[DamageTextMax]);
+// The same words at the end of a line.
+void AppendDamage(LineBuffer& line, const PayloadDamage& damage);

@@ -60,24 +60,3 @@ ShortText WithTrailingBackslash(const ShortText& path) {
 bool IsSeparator(uint8_t c) {
   return c == '\\' || c == '/';
 }
-
-bool IsPathCharacter(uint8_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-    return true;
-  }
-  switch (c) {
-    case ':':
-    case '\\':
-    case '.':
-    case '-':
-    case '~':
-    case '(':
-    case ')':
-    case '$':
-    case '!':
-    case '#':
-      return true;
-    default:
-      return false;
-  }
-}

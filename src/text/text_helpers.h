@@ -27,4 +27,23 @@ ShortText WithTrailingBackslash(const ShortText& path);
 bool IsSeparator(uint8_t c);
 // A character the destination field takes: letters, digits and
 // : \ . - ~ ( ) $ ! #.
-bool IsPathCharacter(uint8_t c);
+inline bool IsPathCharacter(uint8_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+    return true;
+  }
+  switch (c) {
+    case ':':
+    case '\\':
+    case '.':
+    case '-':
+    case '~':
+    case '(':
+    case ')':
+    case '$':
+    case '!':
+    case '#':
+      return true;
+    default:
+      return false;
+  }
+}

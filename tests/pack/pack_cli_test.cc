@@ -107,12 +107,9 @@ TEST_F(PackCli, OptionValuesGoApartOrJoinedAsGetoptTakesThem) {
     std::vector<std::string> args;
     const char* message;
   } usage[] = {
-      {{"-j0", "tree"}, "bad thread count: 0"},
-      {{"-j4x", "tree"}, "bad thread count: 4x"},
-      {{"--threads=", "tree"}, "bad thread count: "},
-      {{"-j"}, "-j needs a number"},
-      {{"--help=yes"}, "--help takes no value"},
-      {{"-hj4", "tree"}, "unknown option -hj4"},
+      {{"-j0", "tree"}, "bad thread count: 0"},       {{"-j4x", "tree"}, "bad thread count: 4x"},
+      {{"--threads=", "tree"}, "bad thread count: "}, {{"-j"}, "-j needs a number"},
+      {{"--help=yes"}, "--help takes no value"},      {{"-hj4", "tree"}, "unknown option -hj4"},
   };
   for (const auto& c : usage) {
     SCOPED_TRACE(c.message);
