@@ -1,5 +1,6 @@
 // What every ending of the process does, on every host: for the host's own
-// start-up code, which registers and calls them.
+// start-up code, which registers and calls them, and for the setup command,
+// which gets the terminal back before it runs.
 #pragma once
 
 // The presenter and the keyboard stopped, a staged file not yet committed
