@@ -240,6 +240,7 @@ TEST_F(VendorSettingsTest, AnInstallerForRootRefusesAnyoneElse) {
     return RunProgram(run);
   };
   const ProgramResult target = asUser({"--target", "out"});
+  if (!target.started) GTEST_SKIP() << "setpriv cannot be run here";
   EXPECT_EQ(2, target.exitCode) << DescribeResult(target);
   EXPECT_EQ("This installer must be run as root.\n", target.err);
   const PtyProcess screens = [&] {

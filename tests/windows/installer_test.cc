@@ -4,12 +4,15 @@
 // the endings with their exit codes, the break key, windows too small,
 // scripted keys, a damaged installer.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -620,6 +623,40 @@ TEST_F(WindowsInstallerTest, TheSetupCommandGetsItsArgumentsAndGivesItsExitCode)
   EXPECT_EQ(2, refused.exitCode) << DescribeResult(refused);
   EXPECT_NE(std::string::npos, refused.err.find("unrecognized option '" + odd + "'"))
       << DescribeResult(refused);
+}
+
+// The settings and the checks before anything is written, with the Windows
+// calls: --info shows what was stored; wine's user counts as an elevated
+// administrator, so an installer for root installs; a tmpfs of 32 KiB,
+// when this test may mount one, is too small for the tree.
+TEST_F(WindowsInstallerTest, ShowsItsSettingsAndRefusesADestinationWithoutRoom) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("LICENSE"), "Terms\n"));
+  const ProgramResult packed =
+      RunProgram({ZERITH_PACK_PATH, "--title", "E2E Product", "--stub", ZERITH_WINDOWS_STUB_PATH,
+                  "-o", installer, "--license", PathOf("LICENSE"), "--destination", "C:\\PRODUCT",
+                  "--needroot", PathOf("tree"), "README.TXT", "a b"});
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  const ProgramResult info = RunWithPipedKeys("", {"--info"});
+  EXPECT_EQ(0, info.exitCode) << DescribeResult(info);
+  EXPECT_NE(std::string::npos, info.out.find("\nsetup: README.TXT \"a b\"\n"
+                                             "licence: 6 bytes\n"
+                                             "default destination: C:\\PRODUCT\n"
+                                             "root: required\n"))
+      << info.out;
+  // The licence accepted, and no setup run: README.TXT is no program.
+  const ProgramResult installed = RunWithPipedKeys("", {"--target", "out", "--accept", "--noexec"});
+  EXPECT_EQ(0, installed.exitCode) << DescribeResult(installed);
+  ExpectFilesIn(PathOf("win/out"));
+
+  ASSERT_EQ(0, mkdir(PathOf("win/small").c_str(), 0755));
+  if (mount("tmpfs", PathOf("win/small").c_str(), "tmpfs", 0, "size=32k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  const ProgramResult refused = RunWithPipedKeys("", {"--target", "small\\dest", "--accept"});
+  umount2(PathOf("win/small").c_str(), MNT_DETACH);
+  EXPECT_EQ(101, refused.exitCode) << DescribeResult(refused);
+  EXPECT_NE(std::string::npos, refused.err.find("setup.exe: not enough space for 'small\\dest': "))
+      << refused.err;
+  EXPECT_NE(std::string::npos, refused.err.find(" bytes free")) << refused.err;
 }
 
 }  // namespace
