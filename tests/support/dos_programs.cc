@@ -47,6 +47,10 @@ uint16_t Step(uint16_t state) {
 
 }  // namespace
 
+std::string KeyWaitProgram() {
+  return Epilogue();
+}
+
 std::string CalibrationProgram() {
   constexpr int rest = 2000 - CalibrationBackgroundCell - 8;
   return Prologue() +

@@ -1,6 +1,6 @@
-// Two tiny DOS programs (.COM files, machine code written out byte by byte)
-// that fill the text memory at B800:0000 with known cells, hide the cursor
-// and wait for a key: one to calibrate the screen decoding, one to check it.
+// Tiny DOS programs (.COM files, machine code written out byte by byte). Two
+// fill the text memory at B800:0000 with known cells, hide the cursor and
+// wait for a key: one to calibrate the screen decoding, one to check it.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@ std::string CalibrationProgram();
 // per cell one step for the character and one for the attribute (its high
 // bytes; no blink).
 std::string RandomScreenProgram(uint16_t seed);
+
+// Waits for a key and ends, the screen untouched.
+std::string KeyWaitProgram();
 
 struct ScreenBytes {
   uint8_t code;

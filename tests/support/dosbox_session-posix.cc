@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "support/child_process.h"
+#include "support/dos_programs.h"
 #include "support/dosbox_session.h"
 #include "support/exec_plan.h"
 #include "support/temp_dir.h"
@@ -145,7 +146,9 @@ std::string RunBatch(const DosBoxSetup& setup) {
     batch += ":e" + std::to_string(code) + "\r\necho " + std::to_string(code) +
              ">d:\\rc.txt\r\ngoto end\r\n";
   }
-  return batch + ":end\r\nexit\r\n";
+  batch += ":end\r\n";
+  if (setup.holdScreen) batch += "d:\\hold.com\r\n";
+  return batch + "exit\r\n";
 }
 
 bool FindWindow(DosBoxSession& session) {
@@ -264,6 +267,7 @@ DosBoxSession StartDosBox(const DosBoxSetup& setup) {
   }
   const std::string driveD = session.dir + "/d";
   if (!WriteWholeFile(driveD + "/RUN.BAT", RunBatch(setup)) ||
+      !WriteWholeFile(driveD + "/HOLD.COM", KeyWaitProgram()) ||
       !WriteWholeFile(session.dir + "/dosbox.conf", DosBoxConf(setup, driveD)) ||
       !WriteWholeFile(session.dir + "/home/.keep", "")) {
     session.startError = "cannot write the session's files in " + session.dir;
@@ -410,6 +414,16 @@ int DosExitCode(const DosBoxSession& session) {
   std::string text;
   if (!ReadWholeFile(session.dir + "/d/RC.TXT", &text) || text.empty()) return -1;
   return std::atoi(text.c_str());
+}
+
+bool WaitForDosExitCode(DosBoxSession& session, int timeoutMs, int* code) {
+  const int64_t deadline = NowMs() + timeoutMs;
+  do {
+    *code = DosExitCode(session);
+    if (*code >= 0) return true;
+    SleepMs(PollMs);
+  } while (NowMs() < deadline);
+  return false;
 }
 
 std::string DescribeDosBox(const DosBoxSession& session) {

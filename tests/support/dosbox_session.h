@@ -8,7 +8,8 @@
 // fixed number of cycles per millisecond, so that the program's own timing
 // is the same however busy the host is. Its autoexec mounts the test's folder
 // as C: and the session's own as D:, and runs D:\RUN.BAT: the command on C:,
-// then its exit code into D:\RC.TXT, then DOSBox ends. DOSBox 0.74 has no
+// then its exit code into D:\RC.TXT, then (when asked) a wait for a key
+// that leaves the command's last screen as it is, then DOSBox ends. DOSBox 0.74 has no
 // %ERRORLEVEL%, and a redirection inside a false IF still empties its file,
 // so the batch tests IF ERRORLEVEL from 255 down and jumps to one ECHO per
 // code.
@@ -23,6 +24,9 @@ struct DosBoxSetup {
   std::string driveC;   // host folder mounted as C:, the current drive
   std::string command;  // run on C:, such as "SETUP.EXE" or "CALIB.COM /X"
   int cycles = 30000;   // instructions per emulated millisecond
+  // After the command the screen stays as the command left it, until a key,
+  // so that a test can read its last screen; the exit code is written before.
+  bool holdScreen = false;
 };
 
 // Move-only; going out of scope ends DOSBox and the X server and removes the
@@ -78,6 +82,8 @@ bool WaitForDosText(DosBoxSession& session, const DosGlyphs& glyphs, const std::
 bool WaitForDosBoxExit(DosBoxSession& session, int timeoutMs);
 // The command's exit code as the batch wrote it; -1 when it wrote none.
 int DosExitCode(const DosBoxSession& session);
+// Waits until the batch has written the exit code (the command has ended).
+bool WaitForDosExitCode(DosBoxSession& session, int timeoutMs, int* code);
 
 // How the session stands and the tails of DOSBox's and Xvfb's logs, for a
 // failure message.
