@@ -1,6 +1,5 @@
 #include "extract/extract.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "extract/leftovers.h"
@@ -356,17 +355,6 @@ void ExtractRecord(Extraction& x) {
 }
 
 }  // namespace
-
-uint8_t ProgressPercent(int64_t written, int32_t size) {
-  // A record with data but a size of 0 would divide by zero.
-  if (size == 0) return 100;
-  const double percent = std::round(static_cast<double>(written) / size * 100.0);
-  // fmod keeps the low 8 bits of an integral value of any magnitude exactly,
-  // where a conversion to an integer type could overflow.
-  double low = std::fmod(percent, 256.0);
-  if (low < 0) low += 256.0;
-  return static_cast<uint8_t>(low);
-}
 
 uint32_t ExtractAll(uint64_t* bytesWritten) {
   Extraction x{static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),

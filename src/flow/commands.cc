@@ -7,6 +7,7 @@
 #include "flow/listing.h"
 #include "flow/target_install.h"
 #include "payload/escape.h"
+#include "platform/host_limits.h"
 #include "platform/dos_path.h"
 #include "platform/host_directory.h"
 #include "platform/messages.h"
@@ -99,7 +100,7 @@ constexpr const char* HelpAfterTargetPath =
 // component is taken before the escaping, whose backslashes a Windows path
 // would otherwise split at.
 void NameProgram(const char* argv0) {
-  constexpr size_t ShownMax = 1024;  // bytes of argv[0] shown; more are cut
+  constexpr size_t ShownMax = ProgramNameShownMax;  // bytes of argv[0] shown; more are cut
   static char invoked[EscapedPerByte * ShownMax + 1];
   static char name[EscapedPerByte * ShownMax + 1];
   if (argv0 == nullptr) return;
