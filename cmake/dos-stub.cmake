@@ -39,7 +39,7 @@ target_compile_options(zerith-stub-dos PRIVATE ${dos_include_options} -Os -ffree
                        -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-pic
                        -fno-asynchronous-unwind-tables -fno-unwind-tables
                        -fno-stack-protector -ffunction-sections -fdata-sections
-                       -mpreferred-stack-boundary=2)
+                       -mpreferred-stack-boundary=2 -fconserve-stack)
 # The string functions would otherwise be compiled into calls to themselves.
 set_source_files_properties(src/platform/libc-dos.cc PROPERTIES COMPILE_OPTIONS
                             "-fno-builtin;-fno-tree-loop-distribute-patterns")

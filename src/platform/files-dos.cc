@@ -307,10 +307,45 @@ void CreateDir(const ShortText& path) {
   CallOnPath(r, 0x7139, 0x3900, dosPath);
 }
 
+namespace {
+
+// Whether the directory a missing name would stand in is there. A root
+// ("C:\", "\", "C:" or nothing) always is.
+bool ParentStands(char (&path)[DosPathMax]) {
+  int end = static_cast<int>(std::strlen(path));
+  while (end > 0 && !IsSeparator(static_cast<uint8_t>(path[end - 1])) && path[end - 1] != ':') {
+    --end;
+  }
+  if (end > 0 && IsSeparator(static_cast<uint8_t>(path[end - 1]))) --end;
+  if (end == 0 || path[end - 1] == ':' || IsSeparator(static_cast<uint8_t>(path[end - 1]))) {
+    return true;
+  }
+  path[end] = '\0';
+  uint16_t attributes = 0;
+  const bool stands = Attributes(path, &attributes) && (attributes & DirectoryAttribute) != 0;
+  TakeIoResult();
+  return stands;
+}
+
+}  // namespace
+
+// A missing name in a missing directory is code 3, as DOS gives it for an
+// open; some systems give 2 for the attributes of either.
 bool NameStands(const ShortText& path) {
   char dosPath[DosPathMax];
   uint16_t attributes = 0;
-  return DosPath(path, dosPath) && Attributes(dosPath, &attributes);
+  if (!DosPath(path, dosPath)) return false;
+  if (Attributes(dosPath, &attributes)) return true;
+  if (lastHostError == IoFileNotFound) {
+    const uint16_t error = lastHostError;
+    TakeIoResult();
+    if (ParentStands(dosPath)) {
+      Fail(error);
+    } else {
+      Fail(IoPathNotFound);
+    }
+  }
+  return false;
 }
 
 // Nothing of a killed run has a name of its own to find: its file was
