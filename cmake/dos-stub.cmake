@@ -30,6 +30,9 @@ foreach(library zerith_text zerith_platform zerith_payload zerith_screen zerith_
   get_target_property(sources ${library} SOURCES)
   list(APPEND dos_sources ${sources})
 endforeach()
+# What only a terminal's or a console window's presenter and keys need.
+list(FILTER dos_sources EXCLUDE REGEX
+     "/platform/(terminal_frame|key_decode|held_keys|charset)\\.cc$")
 add_executable(zerith-stub-dos src/main.cpp ${dos_sources})
 set_target_properties(zerith-stub-dos PROPERTIES OUTPUT_NAME zerith-stub-dos.exe
                       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
@@ -39,7 +42,7 @@ target_compile_options(zerith-stub-dos PRIVATE ${dos_include_options} -Os -ffree
                        -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-pic
                        -fno-asynchronous-unwind-tables -fno-unwind-tables
                        -fno-stack-protector -ffunction-sections -fdata-sections
-                       -mpreferred-stack-boundary=2)
+                       -mpreferred-stack-boundary=2 -fconserve-stack -mregparm=3)
 # The string functions would otherwise be compiled into calls to themselves.
 set_source_files_properties(src/platform/libc-dos.cc PROPERTIES COMPILE_OPTIONS
                             "-fno-builtin;-fno-tree-loop-distribute-patterns")

@@ -1,12 +1,13 @@
 /* The DOS stub's layout in its file: 32 bytes that tools/mz turns into the
    MZ header, then the code segment from offset 0, then, at a paragraph,
-   the data segment from offset 0 (read-only data, data, the bss and the
-   stack, which share it: SS = DS). The layout record holds what the MZ
+   the data segment from offset 0 (read-only data, data, the bss, and the
+   stack in the rest of the 64 KiB: SS = DS). The layout record holds what the MZ
    header needs, in the order tools/mz reads it. */
 OUTPUT_FORMAT(binary)
 ENTRY(DosStart)
 
-StackBytes = 0x1800;
+/* The stack takes the rest of the data segment, at least this much. */
+StackBytesMin = 0x2000;
 
 SECTIONS
 {
@@ -45,11 +46,10 @@ SECTIONS
     *(COMMON)
     . = ALIGN(16);
     BssEnd = .;
-    . += StackBytes;
-    StackTop = .;
   }
+  StackTop = 0xFFFC;
   MemoryParagraphs = CodeParagraphs + (StackTop + 15) / 16;
-  ASSERT(StackTop <= 0x10000, "the DOS stub's data, bss and stack exceed a 64 KiB segment")
+  ASSERT(StackTop - BssEnd >= StackBytesMin, "the DOS stub's data and bss leave too little of its 64 KiB segment to the stack")
   ASSERT(SIZEOF(.text) <= 0x10000, "the DOS stub's code exceeds a 64 KiB segment")
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.dtors*) }
 }

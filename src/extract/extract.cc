@@ -328,6 +328,14 @@ bool ReadHead(Extraction& x, WalkedRecord& r) {
   StopExtraction(x, IoDiskReadError);
 }
 
+// Why a whole record is not made: its verdict, or a name that the host
+// would make into another (a long one on DOS without long names).
+const char* RefusalOf(const PayloadWalk& walk, const WalkedRecord& r) {
+  const RecordVerdict verdict = JudgeRecord(walk, r);
+  if (verdict != RecordVerdict::Accepted) return VerdictMessage(verdict);
+  return HostTakesName(r.name) ? nullptr : NameTooLongMessage;
+}
+
 void ExtractRecord(Extraction& x) {
   WalkedRecord r;
   const bool headWhole = ReadHead(x, r);
@@ -337,12 +345,11 @@ void ExtractRecord(Extraction& x) {
   const bool dataless = IsDirectoryRecord(r) || IsLinkRecord(r);
   if (!headWhole || (dataless && !DropChunks(x, &r.chunks))) {
     EndAtCut(x);
-  } else if (const RecordVerdict verdict = JudgeRecord(x.walk, r);
-             verdict != RecordVerdict::Accepted) {
+  } else if (const char* refusal = RefusalOf(x.walk, r); refusal != nullptr) {
     if (!dataless && !DropChunks(x, &r.chunks)) {
       EndAtCut(x);
     } else {
-      WriteRecordMessage(x, VerdictMessage(verdict));
+      WriteRecordMessage(x, refusal);
     }
   } else if (r.extension.kind == RecordKind::Directory) {
     MakeStoredDirectory(x, r);

@@ -64,6 +64,10 @@ extern uint16_t LastWriteError;
 void StartDosClock();
 void StopDosClock();
 
+// The current drive and directory as they were before --target entered
+// its directory (host_directory-dos.cc).
+void RestoreHostDirectory();
+
 // Ends the process with int 21h 4Ch, after giving back what the run took.
 [[noreturn]] void EndDosProcess(uint8_t code);
 // Gives back the interrupt vectors and the timer's mode the run set.

@@ -165,6 +165,53 @@ StagedFile staged;
 
 }  // namespace
 
+namespace {
+
+// Whether the system offers the long-file-name calls: asked once.
+bool LongNamesOffered() {
+  static int offered = -1;
+  if (offered < 0) {
+    DosRegisters r;
+    r.ax = 0x7143;  // the attributes of the current drive's root
+    r.dx = Near("\\");
+    CallDos(r);
+    offered = r.carry && r.ax == NoLongNames ? 0 : 1;
+  }
+  return offered == 1;
+}
+
+bool IsNameCharacter(uint8_t c) {
+  return c > ' ' && std::strchr("\"*+,/:;<=>?[]|.\\", c) == nullptr;
+}
+
+// A base of 1 to 8 characters, then at most a dot and 1 to 3 more.
+bool IsShortName(const uint8_t* name, int length) {
+  int base = 0;
+  while (base < length && IsNameCharacter(name[base])) ++base;
+  if (base == 0 || base > 8) return false;
+  if (base == length) return true;
+  if (name[base] != '.') return false;
+  const int extension = length - base - 1;
+  if (extension < 1 || extension > 3) return false;
+  for (int i = base + 1; i < length; ++i) {
+    if (!IsNameCharacter(name[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HostTakesName(const ShortText& name) {
+  if (LongNamesOffered()) return true;
+  int start = 0;
+  for (int i = 0; i <= name.length; ++i) {
+    if (i < name.length && !IsSeparator(name.chars[i])) continue;
+    if (i > start && !IsShortName(name.chars + start, i - start)) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
 int LastHostError() {
   return lastHostError;
 }
@@ -307,10 +354,45 @@ void CreateDir(const ShortText& path) {
   CallOnPath(r, 0x7139, 0x3900, dosPath);
 }
 
+namespace {
+
+// Whether the directory a missing name would stand in is there. A root
+// ("C:\", "\", "C:" or nothing) always is.
+bool ParentStands(char (&path)[DosPathMax]) {
+  int end = static_cast<int>(std::strlen(path));
+  while (end > 0 && !IsSeparator(static_cast<uint8_t>(path[end - 1])) && path[end - 1] != ':') {
+    --end;
+  }
+  if (end > 0 && IsSeparator(static_cast<uint8_t>(path[end - 1]))) --end;
+  if (end == 0 || path[end - 1] == ':' || IsSeparator(static_cast<uint8_t>(path[end - 1]))) {
+    return true;
+  }
+  path[end] = '\0';
+  uint16_t attributes = 0;
+  const bool stands = Attributes(path, &attributes) && (attributes & DirectoryAttribute) != 0;
+  TakeIoResult();
+  return stands;
+}
+
+}  // namespace
+
+// A missing name in a missing directory is code 3, as DOS gives it for an
+// open; some systems give 2 for the attributes of either.
 bool NameStands(const ShortText& path) {
   char dosPath[DosPathMax];
   uint16_t attributes = 0;
-  return DosPath(path, dosPath) && Attributes(dosPath, &attributes);
+  if (!DosPath(path, dosPath)) return false;
+  if (Attributes(dosPath, &attributes)) return true;
+  if (lastHostError == IoFileNotFound) {
+    const uint16_t error = lastHostError;
+    TakeIoResult();
+    if (ParentStands(dosPath)) {
+      Fail(error);
+    } else {
+      Fail(IoPathNotFound);
+    }
+  }
+  return false;
 }
 
 // Nothing of a killed run has a name of its own to find: its file was

@@ -66,13 +66,52 @@ int MakeHostDirectories(const char* path, size_t* failedLength) {
   return 0;
 }
 
+namespace {
+
+// DOS keeps the current drive and directory after the program ends: those
+// found at the start come back at the end (RestoreHostDirectory).
+struct StartingDirectory {
+  bool kept = false;
+  uint8_t drive = 0;
+  char path[4 + 64] = "\\";  // "\" and the current directory of the drive
+};
+StartingDirectory starting;
+
+void KeepStartingDirectory() {
+  if (starting.kept) return;
+  DosRegisters r;
+  r.ax = 0x1900;
+  CallDos(r);
+  starting.drive = static_cast<uint8_t>(r.ax);
+  r = DosRegisters{};
+  r.ax = 0x4700;
+  r.dx = 0;  // the current drive
+  r.si = Near(starting.path + 1);
+  CallDos(r);
+  if (r.carry) starting.path[1] = '\0';
+  starting.kept = true;
+}
+
+void SelectDrive(uint8_t drive) {
+  DosRegisters r;
+  r.ax = 0x0E00;
+  r.dx = drive;
+  CallDos(r);
+}
+
+}  // namespace
+
+void RestoreHostDirectory() {
+  if (!starting.kept) return;
+  SelectDrive(starting.drive);
+  CallOnPath(0x713B, 0x3B00, starting.path);
+}
+
 // The drive too, when the path names one.
 int EnterHostDirectory(const char* path) {
+  KeepStartingDirectory();
   if (path[0] != '\0' && path[1] == ':') {
-    DosRegisters r;
-    r.ax = 0x0E00;
-    r.dx = static_cast<uint16_t>((path[0] | 0x20) - 'a');
-    CallDos(r);
+    SelectDrive(static_cast<uint8_t>((path[0] | 0x20) - 'a'));
   }
   return CallOnPath(0x713B, 0x3B00, path);
 }

@@ -123,6 +123,7 @@ void RestoreDosHandlers() {
 
 void EndDosProcess(uint8_t code) {
   RestoreTerminal();
+  RestoreHostDirectory();
   RestoreDosHandlers();
   DosRegisters r;
   r.ax = static_cast<uint16_t>(0x4C00u | code);

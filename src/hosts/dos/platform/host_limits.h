@@ -9,3 +9,5 @@ constexpr int HostPathMax = 260;
 constexpr int CrcSlices = 1;
 // The bytes of the program's name that messages show; more are cut.
 constexpr int ProgramNameShownMax = HostPathMax;
+// The separator of the paths the line reports show.
+constexpr char HostSeparator = '\\';

@@ -9,3 +9,5 @@ constexpr int HostPathMax = 4096;
 constexpr int CrcSlices = 16;
 // The bytes of the program's name that messages show; more are cut.
 constexpr int ProgramNameShownMax = 1024;
+// The separator of the paths the line reports show.
+constexpr char HostSeparator = '/';
