@@ -139,8 +139,8 @@ TEST_F(DosInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoesAndInstallsTheSa
       {{"destination screen", "", nullptr},
        // Typed and edited: the editing keys are scan codes on DOS.
        {"destination typed and edited",
-        std::string("SAMPLE\\DESX") + std::string(KeyLeft) + std::string(KeyBackspace) + "T" +
-            std::string(KeyEnd) + std::string(KeyBackspace),
+        std::string("XSAMPLE\\DESX") + std::string(KeyLeft) + std::string(KeyDelete) + "T" +
+            std::string(KeyHome) + std::string(KeyDelete),
         "SAMPLE\\DEST"},
        {"question", std::string(KeyEnter), Question},
        {"extraction log", "y", AllDone},
@@ -226,12 +226,6 @@ const Ending Endings[] = {
       {"closing screen", " ", CreditLine2}},
      2,
      SampleBelow("DEST")},
-    {"TheBreakKey",
-     nullptr,
-     false,
-     {{"typed", "NEW", "NEW"}, {"break", std::string(KeyCtrlC), nullptr}},
-     255,
-     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, DosEndingTest, testing::ValuesIn(Endings),

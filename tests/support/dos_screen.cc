@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/cp437.h"
 #include "support/dos_programs.h"
 
 namespace {
@@ -298,8 +299,13 @@ std::string DumpDosScreen(const DosScreen& screen) {
   std::string out = "DOS screen:\n";
   for (int row = 1; row <= DosRows; ++row) {
     char number[8];
-    std::snprintf(number, sizeof number, "%2d|", row);
-    out += number + DosRowText(screen, row) + "|\n";
+    std::snprintf(number, sizeof number, "%02d |", row);
+    out += number;
+    for (char code : DosRowText(screen, row)) {
+      char glyph[Cp437Utf8Max];
+      out.append(glyph, Cp437ToUtf8(static_cast<uint8_t>(code), glyph));
+    }
+    out += "|\n";
   }
   if (screen.cursorRow > 0) {
     out += "cursor at " + std::to_string(screen.cursorColumn) + "," +

@@ -74,7 +74,7 @@ bool SaveGlyphs(const std::string& path, const DosGlyphs& glyphs);
 bool LoadGlyphs(const std::string& path, DosGlyphs* glyphs);
 
 // What a row shows as code page 437 bytes (blank cells as spaces, unknown
-// ones as '?'), and the whole screen for a failure message.
+// ones as '?'), and the whole screen for a failure message (in UTF-8).
 std::string DosRowText(const DosScreen& screen, int row);  // row 1-based
 bool DosScreenContains(const DosScreen& screen, const std::string& text);
 std::string DumpDosScreen(const DosScreen& screen);
