@@ -23,6 +23,9 @@ namespace {
 constexpr int PollMs = 40;
 constexpr int SettledPolls = 10;
 constexpr int StartTimeoutMs = 20000;
+// The displays tried for the X server, above those a desktop would use.
+constexpr int FirstDisplay = 20;
+constexpr int LastDisplay = 199;
 constexpr int KeyDelayMs = 40;
 constexpr int StopGraceMs = 2000;
 constexpr int HighestExitCode = 255;
@@ -92,16 +95,24 @@ ProgramResult Xdotool(const DosBoxSession& session, std::vector<std::string> arg
   return RunProgram(run);
 }
 
-// The X server picks a free display and writes its number into a pipe.
-bool StartXServer(DosBoxSession& session) {
+// Starts the X server on one display; it writes the number into a pipe once
+// it takes connections, and ends at once when another server holds the
+// display's lock file.
+bool TryXServer(DosBoxSession& session, int display) {
   int numberPipe[2];
   if (pipe2(numberPipe, O_CLOEXEC) != 0) return false;
   ChildSetup setup;
-  setup.argv = {"Xvfb",      "-displayfd",
-                "3",         "-screen",
-                "0",         std::to_string(PixelWidth) + "x" + std::to_string(PixelHeight) + "x24",
-                "-fbdir",    session.dir,
-                "-nolisten", "tcp",
+  setup.argv = {"Xvfb",
+                ":" + std::to_string(display),
+                "-displayfd",
+                "3",
+                "-screen",
+                "0",
+                std::to_string(PixelWidth) + "x" + std::to_string(PixelHeight) + "x24",
+                "-fbdir",
+                session.dir,
+                "-nolisten",
+                "tcp",
                 "-nocursor"};
   session.xvfbPid = Spawn(setup, session.dir + "/xvfb.log", numberPipe[1]);
   close(numberPipe[1]);
@@ -114,9 +125,22 @@ bool StartXServer(DosBoxSession& session) {
     number.append(buffer, static_cast<size_t>(n));
   }
   close(numberPipe[0]);
-  if (number.find('\n') == std::string::npos) return false;
-  session.display = std::atoi(number.c_str());
+  if (number.find('\n') == std::string::npos) {
+    EndProcess(session.xvfbPid);
+    return false;
+  }
+  session.display = display;
   return true;
+}
+
+// The first display whose lock the X server gets. The server's own lock
+// file decides, not its choice under -displayfd alone, which lets two
+// servers started at the same moment take one display.
+bool StartXServer(DosBoxSession& session) {
+  for (int display = FirstDisplay; display <= LastDisplay; ++display) {
+    if (TryXServer(session, display)) return true;
+  }
+  return false;
 }
 
 std::string DosBoxConf(const DosBoxSetup& setup, const std::string& driveD) {
@@ -280,8 +304,10 @@ DosBoxSession StartDosBox(const DosBoxSetup& setup) {
   ChildSetup dosbox;
   dosbox.argv = {"dosbox", "-conf", session.dir + "/dosbox.conf"};
   // Its own home, so that no settings of the user's are read or written.
+  // X11 only: without it SDL would fall back to drawing in characters on
+  // standard output when the display cannot be opened.
   dosbox.environment = {"DISPLAY=" + DisplayName(session), "HOME=" + session.dir + "/home",
-                        "SDL_AUDIODRIVER=dummy"};
+                        "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
   session.dosboxPid = Spawn(dosbox, session.dir + "/dosbox.log", -1);
   if (session.dosboxPid < 0 || !FindWindow(session)) {
     session.startError = "DOSBox's window did not appear";
