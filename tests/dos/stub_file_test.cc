@@ -25,15 +25,14 @@ std::vector<uint8_t> ReadDosStub() {
 }
 
 struct MzHeader {
-  uint16_t lastPageBytes, pages, relocations, headerParagraphs, minimumExtra, maximumExtra, ss,
-      sp, ip, cs;
+  uint16_t lastPageBytes, pages, relocations, headerParagraphs, minimumExtra, maximumExtra, ss, sp,
+      ip, cs;
 };
 
 MzHeader ReadMzHeader(const std::vector<uint8_t>& file) {
   const uint8_t* h = file.data();
-  return {ReadLe16(h + 2),  ReadLe16(h + 4),  ReadLe16(h + 6),  ReadLe16(h + 8),
-          ReadLe16(h + 10), ReadLe16(h + 12), ReadLe16(h + 14), ReadLe16(h + 16),
-          ReadLe16(h + 20), ReadLe16(h + 22)};
+  return {ReadLe16(h + 2),  ReadLe16(h + 4),  ReadLe16(h + 6),  ReadLe16(h + 8),  ReadLe16(h + 10),
+          ReadLe16(h + 12), ReadLe16(h + 14), ReadLe16(h + 16), ReadLe16(h + 20), ReadLe16(h + 22)};
 }
 
 }  // namespace
@@ -62,7 +61,7 @@ TEST(DosStubFile, HeaderDescribesTheWholeFileAndItsMemory) {
   EXPECT_GE(h.sp, 0x2000);
 
   EXPECT_LE(stub.size(), DosStubFileBudget);
-  const size_t memory =
-      ProgramSegmentPrefix + (image + Paragraph - 1) / Paragraph * Paragraph + h.minimumExtra * Paragraph;
+  const size_t memory = ProgramSegmentPrefix + (image + Paragraph - 1) / Paragraph * Paragraph +
+                        h.minimumExtra * Paragraph;
   EXPECT_LE(memory, DosStubMemoryBudget);
 }

@@ -16,10 +16,8 @@ struct StubArchitecture {
   const char* fileName;
 };
 constexpr StubArchitecture StubArchitectures[] = {
-    {"x86-64", "zerith-stub-x86-64"},
-    {"arm64", "zerith-stub-arm64"},
-    {"armhf", "zerith-stub-armhf"},
-    {"windows", "zerith-stub.exe"},
+    {"x86-64", "zerith-stub-x86-64"}, {"arm64", "zerith-stub-arm64"},
+    {"armhf", "zerith-stub-armhf"},   {"windows", "zerith-stub.exe"},
     {"dos", "zerith-stub-dos.exe"},
 };
 // The file name of the stub for the architecture named, zerith-stub for the
