@@ -9,7 +9,8 @@
 #               (musl from Debian's arm64 and armhf architectures, which it
 #               adds), qemu-user to test them
 #   dos         DOSBox, the X server without a screen it runs under (Xvfb) and
-#               xdotool to type into its window, for the DOS tests
+#               xdotool to type into its window, for the DOS tests (the DOS
+#               stub's build needs only g++)
 #   fresh-root  debootstrap and git, for scripts/fresh-root-test.sh
 set -e
 foreign=""

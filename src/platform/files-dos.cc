@@ -243,8 +243,8 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
   uint16_t attributes = 0;
   const bool endsInSeparator = path.length == 0 || IsSeparator(path.chars[path.length - 1]) ||
                                path.chars[path.length - 1] == ':';
-  if (endsInSeparator || (Attributes(staged.path, &attributes) &&
-                          (attributes & DirectoryAttribute) != 0)) {
+  if (endsInSeparator ||
+      (Attributes(staged.path, &attributes) && (attributes & DirectoryAttribute) != 0)) {
     lastHostError = 5;
     SetIoResult(IoAccessDenied);
     return;

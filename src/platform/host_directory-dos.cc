@@ -51,8 +51,8 @@ int MakeHostDirectories(const char* path, size_t* failedLength) {
   // From the top: each prefix that ends a component (not a drive's root),
   // then the whole path.
   for (size_t i = 1; i <= length; ++i) {
-    if (i < length && !(IsSeparator(prefix[i]) && !IsSeparator(prefix[i - 1]) &&
-                        prefix[i - 1] != ':'))
+    if (i < length &&
+        !(IsSeparator(prefix[i]) && !IsSeparator(prefix[i - 1]) && prefix[i - 1] != ':'))
       continue;
     const char kept = prefix[i];
     prefix[i] = '\0';

@@ -196,8 +196,6 @@ int SplitCommandTail(char* programName) {
 
 }  // namespace
 
-
-
 extern "C" [[noreturn]] void DosMain() {
   for (Initialiser* i = InitArrayStart; i != InitArrayEnd; ++i) (*i)();
   const int argc = SplitCommandTail(DosProgramName());

@@ -163,4 +163,3 @@ bool BreakPending() {
 void AcknowledgeBreak() {
   DosBreakFlag = 0;
 }
-

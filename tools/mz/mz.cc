@@ -32,17 +32,17 @@ void WriteHeader(uint8_t* h, const Layout& layout, size_t fileBytes) {
   for (size_t i = 0; i < HeaderBytes; ++i) h[i] = 0;
   h[0] = 'M';
   h[1] = 'Z';
-  PutLe16(h + 2, fileBytes % Page);                // bytes in the last page
-  PutLe16(h + 4, (fileBytes + Page - 1) / Page);   // pages in the file
-  PutLe16(h + 6, 0);                               // relocations
-  PutLe16(h + 8, HeaderBytes / Paragraph);         // header paragraphs
-  PutLe16(h + 10, extra);                          // minimum extra paragraphs
-  PutLe16(h + 12, extra);                          // maximum extra paragraphs
-  PutLe16(h + 14, layout.codeParagraphs);          // SS, relative to the image
-  PutLe16(h + 16, layout.stackTop);                // SP
-  PutLe16(h + 20, layout.entry);                   // IP
-  PutLe16(h + 22, 0);                              // CS
-  PutLe16(h + 24, HeaderBytes);                    // relocation table offset
+  PutLe16(h + 2, fileBytes % Page);               // bytes in the last page
+  PutLe16(h + 4, (fileBytes + Page - 1) / Page);  // pages in the file
+  PutLe16(h + 6, 0);                              // relocations
+  PutLe16(h + 8, HeaderBytes / Paragraph);        // header paragraphs
+  PutLe16(h + 10, extra);                         // minimum extra paragraphs
+  PutLe16(h + 12, extra);                         // maximum extra paragraphs
+  PutLe16(h + 14, layout.codeParagraphs);         // SS, relative to the image
+  PutLe16(h + 16, layout.stackTop);               // SP
+  PutLe16(h + 20, layout.entry);                  // IP
+  PutLe16(h + 22, 0);                             // CS
+  PutLe16(h + 24, HeaderBytes);                   // relocation table offset
 }
 
 }  // namespace
