@@ -33,7 +33,10 @@ bool SameGlyphs(const DosGlyphs& a, const DosGlyphs& b) {
 TEST(DosCalibration, ReadsEveryGlyphAndColourFromDosBoxsScreen) {
   TempDir driveC = MakeTempDir("dos-calibration");
   ASSERT_TRUE(WriteWholeFile(driveC.path + "/CALIB.COM", CalibrationProgram()));
-  DosBoxSession dosbox = StartDosBox({driveC.path, "CALIB.COM"});
+  DosBoxSetup setup;
+  setup.driveC = driveC.path;
+  setup.command = "CALIB.COM";
+  DosBoxSession dosbox = StartDosBox(setup);
   ASSERT_EQ("", dosbox.startError) << DescribeDosBox(dosbox);
 
   DosGlyphs glyphs;

@@ -23,7 +23,10 @@ class DosHarnessTest : public TempDirTest {
   }
 
   DosBoxSession Start(const std::string& command) {
-    DosBoxSession session = StartDosBox({temp.path, command});
+    DosBoxSetup setup;
+    setup.driveC = temp.path;
+    setup.command = command;
+    DosBoxSession session = StartDosBox(setup);
     EXPECT_EQ("", session.startError) << DescribeDosBox(session);
     return session;
   }

@@ -77,24 +77,28 @@ class DosInstallerTest : public TempDirTest {
     ASSERT_EQ(0, chmod(linuxInstaller.c_str(), 0755));
   }
 
+  // The DOS installer in DOSBox, C: its folder, up to the empty field.
+  void StartDos(DosBoxSetup setup = {}) {
+    setup.driveC = PathOf("dos");
+    setup.command = DosInstaller;
+    setup.holdScreen = true;
+    onDos = StartDosBox(setup);
+    ASSERT_EQ("", onDos.startError) << DescribeDosBox(onDos);
+    DosScreen screen;
+    ASSERT_TRUE(WaitForDosScreen(
+        onDos, glyphs, [](const DosScreen& s) { return s.cells[22][75].code == FieldFill; },
+        StartTimeoutMs, &screen))
+        << DumpDosScreen(screen) << DescribeDosBox(onDos);
+  }
+
   // Both installers started, each in its folder, up to the empty field.
   void StartBoth() {
     ChildSetup linuxSetup;
     linuxSetup.argv = {linuxInstaller};
     linuxSetup.workingDir = PathOf("linux");
     onLinux = StartInPty(linuxSetup, TerminalRows + 1);
-    DosBoxSetup dosSetup;
-    dosSetup.driveC = PathOf("dos");
-    dosSetup.command = DosInstaller;
-    dosSetup.holdScreen = true;
-    onDos = StartDosBox(dosSetup);
-    ASSERT_EQ("", onDos.startError) << DescribeDosBox(onDos);
+    ASSERT_NO_FATAL_FAILURE(StartDos());
     ASSERT_TRUE(WaitUntil(onLinux, FieldReady, StartTimeoutMs)) << DumpScreen(onLinux);
-    DosScreen screen;
-    ASSERT_TRUE(WaitForDosScreen(
-        onDos, glyphs, [](const DosScreen& s) { return s.cells[22][75].code == FieldFill; },
-        StartTimeoutMs, &screen))
-        << DumpDosScreen(screen) << DescribeDosBox(onDos);
   }
 
   DosComparedRuns Runs() { return {onLinux, "Linux", onDos, glyphs, QuietMs, RunTimeoutMs}; }
@@ -150,6 +154,30 @@ TEST_F(DosInstallerTest, ShowsEveryScreenAsTheLinuxInstallerDoesAndInstallsTheSa
   ExpectSampleIn(PathOf("linux/SAMPLE/DEST"));
   ExpectSampleIn(PathOf("dos/SAMPLE/DEST"));
   ASSERT_NO_FATAL_FAILURE(EndDosBox());
+}
+
+// A write that DOS refuses (to a CD-ROM drive) is the stop: its message on
+// the line below the picture, the error's number as the exit code, nothing
+// written.
+TEST_F(DosInstallerTest, AWriteDosRefusesStopsWithTheRuntimeErrorAndItsCode) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("cd/.keep"), ""));
+  DosBoxSetup setup;
+  setup.readOnlyDriveE = PathOf("cd");
+  ASSERT_NO_FATAL_FAILURE(StartDos(setup));
+  DosScreen screen;
+  ASSERT_TRUE(SendDosKeys(onDos, "E:\\" + std::string(KeyEnter)));
+  // The number is the one DOS gave for the failed create (DOSBox's CD-ROM
+  // drive says 2, file not found).
+  ASSERT_TRUE(WaitForDosText(onDos, glyphs, "Runtime error ", RunTimeoutMs, &screen))
+      << DumpDosScreen(screen);
+  const std::string stop = DosRowText(screen, 24);
+  ASSERT_EQ(" at 0000:0000.", stop.substr(17, 14)) << DumpDosScreen(screen);
+  int code = -1;
+  ASSERT_TRUE(WaitForDosExitCode(onDos, RunTimeoutMs, &code)) << DescribeDosBox(onDos);
+  EXPECT_EQ(std::stoi(stop.substr(14, 3)), code) << stop;
+  EXPECT_NE(0, code);
+  ASSERT_NO_FATAL_FAILURE(EndDosBox());
+  EXPECT_EQ(std::vector<std::string>{".keep"}, ListTree(PathOf("cd")));
 }
 
 // One ending: what stands in both folders first, the stages up to the

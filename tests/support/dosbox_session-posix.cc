@@ -1,6 +1,8 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,9 +50,8 @@ std::string DisplayName(const DosBoxSession& session) {
   return ":" + std::to_string(session.display);
 }
 
-// Starts a program in a process group of its own, its output into a log;
-// extraFd, when >= 0, becomes its descriptor 3.
-int Spawn(const ChildSetup& setup, const std::string& logPath, int extraFd) {
+// Starts a program in a process group of its own, its output into a log.
+int Spawn(const ChildSetup& setup, const std::string& logPath) {
   const ExecPlan plan = PrepareExec(setup);
   const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (log < 0) return -1;
@@ -61,7 +62,6 @@ int Spawn(const ChildSetup& setup, const std::string& logPath, int extraFd) {
     dup2(devNull, 0);
     dup2(log, 1);
     dup2(log, 2);
-    if (extraFd >= 0) dup2(extraFd, 3);
     ExecPlanned(plan, -1);
   }
   close(log);
@@ -95,17 +95,35 @@ ProgramResult Xdotool(const DosBoxSession& session, std::vector<std::string> arg
   return RunProgram(run);
 }
 
-// Starts the X server on one display; it writes the number into a pipe once
-// it takes connections, and ends at once when another server holds the
-// display's lock file.
+// Whether an X server takes connections on the display's socket.
+bool XServerListens(int display) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", display);
+  const bool listens = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return listens;
+}
+
+// Whether the display's lock file names the process: X servers write their
+// process id into it when they get the display.
+bool HoldsXLock(int display, int pid) {
+  const std::string text = ReadWholeFile("/tmp/.X" + std::to_string(display) + "-lock");
+  return !text.empty() && std::atoi(text.c_str()) == pid;
+}
+
+// Starts the X server on one display. It ends at once when another server
+// holds the display's lock file; the display is its own once the lock names
+// it and its socket takes connections. Without -noreset the server would
+// start anew each time its last client left, the probe of its socket
+// included, and refuse the next meanwhile. (-displayfd would pick a display, but
+// takes no lock, so two servers started at the same moment could share one.)
 bool TryXServer(DosBoxSession& session, int display) {
-  int numberPipe[2];
-  if (pipe2(numberPipe, O_CLOEXEC) != 0) return false;
   ChildSetup setup;
   setup.argv = {"Xvfb",
                 ":" + std::to_string(display),
-                "-displayfd",
-                "3",
                 "-screen",
                 "0",
                 std::to_string(PixelWidth) + "x" + std::to_string(PixelHeight) + "x24",
@@ -113,32 +131,47 @@ bool TryXServer(DosBoxSession& session, int display) {
                 session.dir,
                 "-nolisten",
                 "tcp",
-                "-nocursor"};
-  session.xvfbPid = Spawn(setup, session.dir + "/xvfb.log", numberPipe[1]);
-  close(numberPipe[1]);
-  std::string number;
-  pollfd ready{numberPipe[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && poll(&ready, 1, StartTimeoutMs) > 0) {
-    char buffer[16];
-    const ssize_t n = read(numberPipe[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, static_cast<size_t>(n));
+                "-nocursor",
+                "-noreset"};
+  session.xvfbPid = Spawn(setup, session.dir + "/xvfb.log");
+  if (session.xvfbPid < 0) return false;
+  const int64_t deadline = NowMs() + StartTimeoutMs;
+  while (NowMs() < deadline) {
+    if (waitpid(session.xvfbPid, nullptr, WNOHANG) != 0) {
+      session.xvfbPid = -1;
+      return false;
+    }
+    if (HoldsXLock(display, session.xvfbPid) && XServerListens(display)) {
+      session.display = display;
+      return true;
+    }
+    SleepMs(20);
   }
-  close(numberPipe[0]);
-  if (number.find('\n') == std::string::npos) {
-    EndProcess(session.xvfbPid);
-    return false;
-  }
-  session.display = display;
-  return true;
+  EndProcess(session.xvfbPid);
+  return false;
 }
 
-// The first display whose lock the X server gets. The server's own lock
-// file decides, not its choice under -displayfd alone, which lets two
-// servers started at the same moment take one display.
+bool Exists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+// The first display that no X server has and no other session is trying:
+// sessions take a lock of their own on a display before they start a server
+// there, since an X server that fails to get a display's lock can still
+// remove it as it ends, letting a third one take the display beside the
+// first.
 bool StartXServer(DosBoxSession& session) {
   for (int display = FirstDisplay; display <= LastDisplay; ++display) {
-    if (TryXServer(session, display)) return true;
+    const std::string name = std::to_string(display);
+    const int lock = open(("/tmp/zerith-x-display-" + name + ".lock").c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock < 0) continue;
+    if (flock(lock, LOCK_EX | LOCK_NB) == 0 && !Exists("/tmp/.X" + name + "-lock") &&
+        !Exists("/tmp/.X11-unix/X" + name) && TryXServer(session, display)) {
+      session.displayLock = lock;
+      return true;
+    }
+    close(lock);
   }
   return false;
 }
@@ -155,7 +188,10 @@ std::string DosBoxConf(const DosBoxSetup& setup, const std::string& driveD) {
          "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n"
          "[dos]\nkeyboardlayout=none\n"
          "[autoexec]\nmount c \"" +
-         setup.driveC + "\"\nmount d \"" + driveD + "\"\nd:\\run.bat\n";
+         setup.driveC + "\"\nmount d \"" + driveD + "\"\n" +
+         (setup.readOnlyDriveE.empty() ? ""
+                                       : "mount e \"" + setup.readOnlyDriveE + "\" -t cdrom\n") +
+         "d:\\run.bat\n";
 }
 
 // The command, then its exit code from a descending chain of tests, one
@@ -268,6 +304,7 @@ DosBoxSession& DosBoxSession::operator=(DosBoxSession&& other) noexcept {
     xvfbPid = std::exchange(other.xvfbPid, -1);
     dosboxPid = std::exchange(other.dosboxPid, -1);
     display = std::exchange(other.display, -1);
+    displayLock = std::exchange(other.displayLock, -1);
     dir = std::move(other.dir);
     other.dir.clear();
     window = std::move(other.window);
@@ -308,7 +345,7 @@ DosBoxSession StartDosBox(const DosBoxSetup& setup) {
   // standard output when the display cannot be opened.
   dosbox.environment = {"DISPLAY=" + DisplayName(session), "HOME=" + session.dir + "/home",
                         "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
-  session.dosboxPid = Spawn(dosbox, session.dir + "/dosbox.log", -1);
+  session.dosboxPid = Spawn(dosbox, session.dir + "/dosbox.log");
   if (session.dosboxPid < 0 || !FindWindow(session)) {
     session.startError = "DOSBox's window did not appear";
   }
@@ -319,6 +356,8 @@ void StopDosBox(DosBoxSession& session) {
   if (!session.exited) EndProcess(session.dosboxPid);
   session.dosboxPid = -1;
   EndProcess(session.xvfbPid);
+  if (session.displayLock >= 0) close(session.displayLock);
+  session.displayLock = -1;
   TempDir dir{session.dir};
   RemoveTempDir(dir);
   session.dir.clear();

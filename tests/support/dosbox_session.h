@@ -24,6 +24,9 @@ struct DosBoxSetup {
   std::string driveC;   // host folder mounted as C:, the current drive
   std::string command;  // run on C:, such as "SETUP.EXE" or "CALIB.COM /X"
   int cycles = 30000;   // instructions per emulated millisecond
+  // When not empty, a host folder mounted as E:, a CD-ROM drive: DOS refuses
+  // every write to it.
+  std::string readOnlyDriveE;
   // After the command the screen stays as the command left it, until a key,
   // so that a test can read its last screen; the exit code is written before.
   bool holdScreen = false;
@@ -35,6 +38,7 @@ struct DosBoxSession {
   int xvfbPid = -1;
   int dosboxPid = -1;
   int display = -1;
+  int displayLock = -1;    // the session's hold on its display
   std::string dir;         // conf, framebuffer, logs, drive D:
   std::string window;      // DOSBox's window, as xdotool names it
   std::string startError;  // empty when both started and the window is there
