@@ -58,7 +58,7 @@ int Spawn(const ChildSetup& setup, const std::string& logPath) {
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
-    const int devNull = open("/dev/null", O_RDONLY);
+    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(devNull, 0);
     dup2(log, 1);
     dup2(log, 2);
