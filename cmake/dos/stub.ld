@@ -6,8 +6,10 @@
 OUTPUT_FORMAT(binary)
 ENTRY(DosStart)
 
-/* The stack takes the rest of the data segment, at least this much. */
-StackBytesMin = 0x2000;
+/* The stack takes the rest of the data segment, at least this much: the
+   deepest chain of frames the compiler reports (-fcallgraph-info=su) is
+   about 9.3 KiB, and the BIOS, DOS and the interrupts take some more. */
+StackBytesMin = 0x2800;
 
 SECTIONS
 {

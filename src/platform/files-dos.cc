@@ -63,13 +63,12 @@ uint16_t Near(const void* p) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-// A call taking a path, first as the long-file-name call `longAx`, then,
-// where the system has none, as the classic `shortAx`; DS:DX holds the path
-// for both, and for the long call also DS:SI.
+// A call taking a path in DS:DX, first as the long-file-name call `longAx`,
+// then, where the system has none, as the classic `shortAx`.
 bool CallOnPath(DosRegisters& r, uint16_t longAx, uint16_t shortAx, const char* path) {
   const DosRegisters given = r;
   r.ax = longAx;
-  r.dx = r.si = Near(path);
+  r.dx = Near(path);
   CallDos(r);
   if (r.carry && r.ax == NoLongNames) {
     r = given;
@@ -240,16 +239,21 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize)
   DiscardStagedFile(file);
   file.recordSize = recordSize;
   if (!DosPath(path, staged.path)) return;
+  // A name ending in a separator or a drive, or one that stands as a
+  // directory, is a directory: a file cannot take its place.
+  bool directory = path.length == 0 || IsSeparator(path.chars[path.length - 1]) ||
+                   path.chars[path.length - 1] == ':';
   uint16_t attributes = 0;
-  const bool endsInSeparator = path.length == 0 || IsSeparator(path.chars[path.length - 1]) ||
-                               path.chars[path.length - 1] == ':';
-  if (endsInSeparator ||
-      (Attributes(staged.path, &attributes) && (attributes & DirectoryAttribute) != 0)) {
+  if (!directory && Attributes(staged.path, &attributes)) {
+    directory = (attributes & DirectoryAttribute) != 0;
+  } else if (!directory) {
+    TakeIoResult();  // nothing there yet, as expected
+  }
+  if (directory) {
     lastHostError = 5;
     SetIoResult(IoAccessDenied);
     return;
   }
-  TakeIoResult();  // a name not yet there is what is expected
   const int handle = OpenPath(staged.path, WriteOnlyMode, CreateOrTruncate, 0x3C00);
   if (handle < 0) return;
   staged.handle = handle;

@@ -202,9 +202,12 @@ extern "C" [[noreturn]] void DosMain() {
   std::exit(main(argc, arguments));
 }
 
+// The carry is set first: a DOS without a function (the long-file-name
+// calls before Windows 95) returns with the caller's flags and AL = 0, so
+// the carry and AX = 7100h tell it.
 void CallDos(DosRegisters& r) {
   uint32_t a = r.ax, b = r.bx, c = r.cx, d = r.dx, s = r.si, di = r.di;
-  asm volatile("int $0x21"
+  asm volatile("stc\n\tint $0x21"
                : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+S"(s), "+D"(di), "=@ccc"(r.carry)
                :
                : "memory");

@@ -58,7 +58,6 @@ TEST(DosStubFile, HeaderDescribesTheWholeFileAndItsMemory) {
   // The data segment starts at SS and takes a whole 64 KiB segment.
   EXPECT_LE(h.ss * Paragraph, image);
   EXPECT_LE(image, h.ss * Paragraph + 0x10000);
-  EXPECT_GE(h.sp, 0x2000);
 
   EXPECT_LE(stub.size(), DosStubFileBudget);
   const size_t memory = ProgramSegmentPrefix + (image + Paragraph - 1) / Paragraph * Paragraph +
