@@ -1,13 +1,16 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the demo need, when
 # they are missing. As root it runs apt-get; otherwise it names them.
-# Usage: scripts/deps.sh [bench] [windows] [arm] [fresh-root]
+# Usage: scripts/deps.sh [bench] [windows] [arm] [dos] [fresh-root]
 #   bench       what the benchmarks compare against
 #   windows     the mingw-w64 cross compiler for the Windows stub, wine to
 #               test it (about 1 GB), osslsigncode and openssl to test it signed
 #   arm         the cross compilers and musl for the arm64 and armhf stubs
 #               (musl from Debian's arm64 and armhf architectures, which it
 #               adds), qemu-user to test them
+#   dos         DOSBox, the X server without a screen it runs under (Xvfb) and
+#               xdotool to type into its window, for the DOS tests (the DOS
+#               stub's build needs only g++)
 #   fresh-root  debootstrap and git, for scripts/fresh-root-test.sh
 set -e
 foreign=""
@@ -24,11 +27,14 @@ for extra in "$@"; do
     packages="$packages g++-aarch64-linux-gnu g++-arm-linux-gnueabihf musl-dev:arm64 musl-dev:armhf qemu-user-static"
     foreign="arm64 armhf"
     ;;
+  dos)
+    packages="$packages dosbox xvfb xdotool"
+    ;;
   fresh-root)
     packages="$packages debootstrap git"
     ;;
   *)
-    echo "usage: $0 [bench] [windows] [arm] [fresh-root]" >&2
+    echo "usage: $0 [bench] [windows] [arm] [dos] [fresh-root]" >&2
     exit 2
     ;;
   esac

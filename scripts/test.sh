@@ -1,11 +1,11 @@
 #!/bin/sh
 # Builds everything and runs every test: the sanitized build (AddressSanitizer
 # and UndefinedBehaviorSanitizer), the release build with its static stub, the
-# Windows stub under wine and the ARM stubs under qemu-user, and a short run of
-# every fuzz target.
+# Windows stub under wine, the ARM stubs under qemu-user, DOS programs in
+# DOSBox under Xvfb, and a short run of every fuzz target.
 set -e
 cd "$(dirname "$0")/.."
-scripts/deps.sh windows arm
+scripts/deps.sh windows arm dos
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"

@@ -1,6 +1,5 @@
 #include "extract/extract.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "extract/leftovers.h"
@@ -331,6 +330,14 @@ bool ReadHead(Extraction& x, WalkedRecord& r) {
   StopExtraction(x, IoDiskReadError);
 }
 
+// Why a whole record is not made: its verdict, or a name that the host
+// would make into another (a long one on DOS without long names).
+const char* RefusalOf(const PayloadWalk& walk, const WalkedRecord& r) {
+  const RecordVerdict verdict = JudgeRecord(walk, r);
+  if (verdict != RecordVerdict::Accepted) return VerdictMessage(verdict);
+  return HostTakesName(r.name) ? nullptr : NameTooLongMessage;
+}
+
 void ExtractRecord(Extraction& x) {
   WalkedRecord r;
   const bool headWhole = ReadHead(x, r);
@@ -340,12 +347,11 @@ void ExtractRecord(Extraction& x) {
   const bool dataless = IsDirectoryRecord(r) || IsLinkRecord(r);
   if (!headWhole || (dataless && !DropChunks(x, &r.chunks))) {
     EndAtCut(x);
-  } else if (const RecordVerdict verdict = JudgeRecord(x.walk, r);
-             verdict != RecordVerdict::Accepted) {
+  } else if (const char* refusal = RefusalOf(x.walk, r); refusal != nullptr) {
     if (!dataless && !DropChunks(x, &r.chunks)) {
       EndAtCut(x);
     } else {
-      WriteRecordMessage(x, VerdictMessage(verdict));
+      WriteRecordMessage(x, refusal);
     }
   } else if (r.extension.kind == RecordKind::Directory) {
     MakeStoredDirectory(x, r);
@@ -358,17 +364,6 @@ void ExtractRecord(Extraction& x) {
 }
 
 }  // namespace
-
-uint8_t ProgressPercent(int64_t written, int32_t size) {
-  // A record with data but a size of 0 would divide by zero.
-  if (size == 0) return 100;
-  const double percent = std::round(static_cast<double>(written) / size * 100.0);
-  // fmod keeps the low 8 bits of an integral value of any magnitude exactly,
-  // where a conversion to an integer type could overflow.
-  double low = std::fmod(percent, 256.0);
-  if (low < 0) low += 256.0;
-  return static_cast<uint8_t>(low);
-}
 
 uint32_t ExtractAll(uint64_t* bytesWritten) {
   Extraction x{static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),

@@ -4,6 +4,7 @@
 
 #include "payload/escape.h"
 #include "platform/dos_path.h"
+#include "platform/host_limits.h"
 #include "platform/line_terminal.h"
 #include "platform/messages.h"
 #include "platform/write_all.h"
@@ -48,7 +49,8 @@ void Send(const char* text, size_t length) {
   WriteAll(StandardError, text, length);
 }
 
-// The destination as given, then the record's name with slashes, escaped;
+// The destination as given, then the record's name with the host's
+// separators, escaped;
 // a name with no leading backslash is below the destination all the same.
 const char* ShowPath(const ShortText& name) {
   LineBuffer line = LineInto(shownPath);
@@ -58,23 +60,25 @@ const char* ShowPath(const ShortText& name) {
   // the host's limit, so a longer one is shown cut.
   const size_t kept = directoryLength < HostPathMax ? directoryLength : HostPathMax;
   line.length = EscapeName(reinterpret_cast<const uint8_t*>(directory), kept, shownPath);
-  if (line.length == 0 || shownPath[line.length - 1] != '/') AppendChar(line, '/');
+  if (line.length == 0 || shownPath[line.length - 1] != HostSeparator) {
+    AppendChar(line, HostSeparator);
+  }
   uint8_t bytes[ShortTextMax];
   int count = 0;
   for (int i = 0; i < name.length; ++i) {
     const uint8_t c = name.chars[i];
     if (i == 0 && c == '\\') continue;
-    bytes[count++] = c == '\\' ? '/' : c;
+    bytes[count++] = c == '\\' ? HostSeparator : c;
   }
   line.length += EscapeName(bytes, static_cast<size_t>(count), shownPath + line.length);
   return shownPath;
 }
 
-// A link's target as the link holds it: its backslashes made slashes.
+// A link's target as the link holds it, with the host's separators.
 const char* ShowLinkTarget(const ShortText& target) {
   uint8_t bytes[ShortTextMax];
   for (int i = 0; i < target.length; ++i) {
-    bytes[i] = target.chars[i] == '\\' ? '/' : target.chars[i];
+    bytes[i] = target.chars[i] == '\\' ? HostSeparator : target.chars[i];
   }
   EscapeName(bytes, target.length, shownPath);
   return shownPath;

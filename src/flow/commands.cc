@@ -10,6 +10,7 @@
 #include "payload/escape.h"
 #include "platform/dos_path.h"
 #include "platform/host_directory.h"
+#include "platform/host_limits.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "text/line_buffer.h"
@@ -111,7 +112,7 @@ constexpr const char* HelpAfterTargetPath =
 // component is taken before the escaping, whose backslashes a Windows path
 // would otherwise split at.
 void NameProgram(const char* argv0) {
-  constexpr size_t ShownMax = 1024;  // bytes of argv[0] shown; more are cut
+  constexpr size_t ShownMax = ProgramNameShownMax;  // bytes of argv[0] shown; more are cut
   static char invoked[EscapedPerByte * ShownMax + 1];
   static char name[EscapedPerByte * ShownMax + 1];
   if (argv0 == nullptr) return;

@@ -23,9 +23,6 @@ bool SpaceCheckSkipped = false;
 
 namespace {
 
-// The seal's check reads the payload in pieces of ChunkBufferSize.
-uint8_t sealReadBuffer[ChunkBufferSize];
-
 constexpr char RefusalPrefix[] = "Damaged installer: ";
 
 [[noreturn]] void RefuseDamagedInstaller(const PayloadDamage& damage) {
@@ -51,9 +48,13 @@ void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], SealCheck* sealFound) {
   StopOnIoError();
   // A file that ends inside the title block is damaged whatever packed it;
   // a sealed one must also be whole. Both are told before any screen.
-  PayloadWalk walk{.file = &InstallerFile, .input = sealReadBuffer};
+  // The seal's check reads the payload in pieces of ChunkBufferSize, into
+  // a buffer the extraction takes again later.
+  PayloadWalk walk{.file = &InstallerFile,
+                   .input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize))};
   const WalkFault start = StartPayloadWalk(walk, PayloadOffset(), block);
   const SealCheck seal = CheckPayloadSeal(walk, start, block);
+  ReleaseBuffer(walk.input, ChunkBufferSize);
   if (walk.ioResult != 0) StopWithRuntimeError(walk.ioResult);
   if (seal.damage.kind != DamageKind::None) RefuseDamagedInstaller(seal.damage);
   InstallerSealVersion = seal.sealed ? seal.seal.version : 0;

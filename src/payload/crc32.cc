@@ -4,6 +4,7 @@
 
 #include "payload/crc32_folded.h"
 #include "payload/little_endian.h"
+#include "platform/host_limits.h"
 
 namespace {
 
@@ -11,8 +12,10 @@ constexpr uint32_t ReflectedPolynomial = 0xEDB88320;
 // Sixteen bytes per step: table k gives the effect of a byte followed by k
 // zero bytes, so sixteen independent lookups replace sixteen dependent byte
 // steps. The tables take 16 KiB, built when the program starts rather than
-// stored, so that every installer file is 16 KiB smaller.
-constexpr int Slices = 16;
+// stored, so that every installer file is 16 KiB smaller. A host short of
+// memory keeps only the first table (CrcSlices, host_limits.h).
+constexpr int Slices = CrcSlices;
+static_assert(Slices == 1 || Slices == 16);
 
 using CrcTables = std::array<std::array<uint32_t, 256>, Slices>;
 
@@ -69,9 +72,11 @@ uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, uint16_t count) {
     count = static_cast<uint16_t>(count - folded);
   }
   const uint8_t* end = bytes + count;
-  while (end - bytes >= Slices) {
-    crc = UpdateSixteen(crc, bytes);
-    bytes += Slices;
+  if constexpr (Slices == 16) {
+    while (end - bytes >= Slices) {
+      crc = UpdateSixteen(crc, bytes);
+      bytes += Slices;
+    }
   }
   while (bytes < end) crc = UpdateByte(crc, *bytes++);
   return crc;

@@ -362,6 +362,10 @@ bool HostSize(const DosFile& file, uint64_t* size) {
 
 }  // namespace
 
+bool HostTakesName(const ShortText&) {
+  return true;
+}
+
 int LastHostError() {
   return lastHostError;
 }

@@ -226,6 +226,10 @@ bool HostSize(const DosFile& file, uint64_t* size) {
 
 }  // namespace
 
+bool HostTakesName(const ShortText&) {
+  return true;
+}
+
 int LastHostError() {
   return static_cast<int>(lastHostError);
 }

@@ -107,6 +107,11 @@ void SetDirectoryMode(const ShortText& path, uint16_t mode);
 // directory there is refused (code 5).
 void CreateSymbolicLink(const ShortText& path, const ShortText& target);
 
+// Whether the host's file system takes every component of a record's name
+// (backslashes between them) as it is. DOS without long file names takes
+// only 8.3 names and would cut a longer one to another name.
+bool HostTakesName(const ShortText& name);
+
 // The host's errno behind the last failing file operation (or a full disk),
 // for diagnostics; 0 before any.
 int LastHostError();

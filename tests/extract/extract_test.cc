@@ -358,34 +358,6 @@ TEST_F(ExtractTest, DataBeyondTheSizeRunsTheBarOnAsDrawn) {
   EXPECT_EQ(7, AttributeAt(13, 12));
 }
 
-TEST(ProgressPercent, RoundsHalvesAwayAndKeepsTheLow8Bits) {
-  struct Case {
-    int64_t written;
-    int32_t size;
-    uint8_t expected;
-  } const cases[] = {
-      {0, 100, 0},
-      {1, 3, 33},
-      {2, 3, 67},
-      {1, 8, 13},
-      {3, 8, 38},
-      {1, 200, 1},
-      {100, 100, 100},
-      {0, 0, 100},
-      {7, 0, 100},
-      {300, 100, 44},
-      {256, 100, 0},
-      {1, -4, 231},
-      {0, -4, 0},
-      {int64_t{1} << 40, 1, 0},
-      {13884, 1000000000, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.written) + " of " + std::to_string(c.size));
-    EXPECT_EQ(c.expected, ProgressPercent(c.written, c.size));
-  }
-}
-
 TEST_F(ExtractTest, TreePackedByThePackerExtractsIdentically) {
   if (access(ZERITH_PACK_PATH, X_OK) != 0) GTEST_SKIP() << "no " << ZERITH_PACK_PATH;
   const std::string prose = ProseOf(60000);

@@ -311,7 +311,7 @@ TEST_F(PackCli, ArchChoosesAmongTheInstalledStubs) {
       {"an unknown name",
        {"--arch", "sparc"},
        2,
-       "unknown architecture sparc (known: x86-64, arm64, armhf, windows)"},
+       "unknown architecture sparc (known: x86-64, arm64, armhf, windows, dos)"},
       {"both --arch and --stub",
        {"--arch", "arm64", "--stub", ZERITH_STUB_PATH},
        2,

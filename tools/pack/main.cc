@@ -41,18 +41,19 @@ constexpr const char* UsageText =
     "                  stored as its code page 437 character\n"
     "                  (default: DIR's name, the real one for . and ..)\n"
     "  --arch NAME     take the installed stub for NAME: x86-64, arm64 (64-bit\n"
-    "                  ARM), armhf (32-bit ARMv7) or windows; the list of those\n"
-    "                  installed ends this help (default: the stub for the\n"
-    "                  machine zerith-pack was built for)\n"
+    "                  ARM), armhf (32-bit ARMv7), windows or dos; the list of\n"
+    "                  those installed ends this help (default: the stub for\n"
+    "                  the machine zerith-pack was built for)\n"
     "  --stub FILE     extractor program to start the installer with\n"
     "                  (default: zerith-stub beside zerith-pack, else\n"
     "                  " ZERITH_STUB_DIR_FROM_PACK
     "/zerith-stub from zerith-pack's\n"
     "                  directory); the Windows stub zerith-stub.exe makes a\n"
-    "                  Windows installer\n"
+    "                  Windows installer, zerith-stub-dos.exe a DOS one\n"
     "  -o OUTPUT       installer to write (default: DIR's name + \".run\", or\n"
-    "                  + \".exe\" with a Windows stub, in the current directory);\n"
-    "                  an existing OUTPUT inside DIR is left out of the installer\n"
+    "                  + \".exe\" with a Windows or DOS stub, in the current\n"
+    "                  directory); an existing OUTPUT inside DIR is left out\n"
+    "                  of the installer\n"
     "  -j N            compress on N threads (default: all cores); the\n"
     "                  installer is the same for any N\n"
     "  --license FILE  licence the installer shows and asks to be accepted:\n"
@@ -95,8 +96,8 @@ constexpr const char* UsageText =
     "An interrupted pack (INT, TERM, HUP) leaves no partial installer.\n"
     "\n"
     "--arch looks where the default stub is found, for zerith-stub-arm64,\n"
-    "zerith-stub-armhf, zerith-stub.exe, and zerith-stub for the machine\n"
-    "zerith-pack was built for.\n"
+    "zerith-stub-armhf, zerith-stub.exe, zerith-stub-dos.exe, and zerith-stub\n"
+    "for the machine zerith-pack was built for.\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -322,8 +323,8 @@ int Pack(const CommandLine& line) {
   if (stubPath.empty() ? !LoadStubFor(line.architecture, &stub, &stubPath, &error)
                        : !LoadStub(stubPath, &stub, &error))
     return Fail(error);
-  // The stub decides the default name: a Windows program runs as .exe.
-  const std::string extension = IsWindowsProgram(stub) ? ".exe" : ".run";
+  // The stub decides the default name: a Windows or DOS program runs as .exe.
+  const std::string extension = IsMzProgram(stub) ? ".exe" : ".run";
   const std::string output = line.output.empty() ? name + extension : line.output;
   FileIdentity existing;
   const bool replaces = IdentifyFile(output, &existing);

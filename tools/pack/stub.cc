@@ -26,6 +26,10 @@ bool IsWindowsProgram(const std::vector<uint8_t>& file) {
   return pe <= file.size() - 4 && std::memcmp(file.data() + pe, "PE\0\0", 4) == 0;
 }
 
+bool IsMzProgram(const std::vector<uint8_t>& file) {
+  return file.size() >= 2 && file[0] == 'M' && file[1] == 'Z';
+}
+
 bool LoadStub(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string why;
   if (!ReadFileBytes(path, bytes, &why)) {

@@ -16,15 +16,14 @@ struct StubArchitecture {
   const char* fileName;
 };
 constexpr StubArchitecture StubArchitectures[] = {
-    {"x86-64", "zerith-stub-x86-64"},
-    {"arm64", "zerith-stub-arm64"},
-    {"armhf", "zerith-stub-armhf"},
-    {"windows", "zerith-stub.exe"},
+    {"x86-64", "zerith-stub-x86-64"}, {"arm64", "zerith-stub-arm64"},
+    {"armhf", "zerith-stub-armhf"},   {"windows", "zerith-stub.exe"},
+    {"dos", "zerith-stub-dos.exe"},
 };
 // The file name of the stub for the architecture named, zerith-stub for the
 // packer's own (ZERITH_HOST_ARCH); false for a name not in the list.
 bool StubFileFor(const std::string& architecture, std::string* fileName);
-// "x86-64, arm64, armhf, windows": every name of the list.
+// "x86-64, arm64, armhf, windows, dos": every name of the list.
 std::string StubArchitectureNames();
 // The architectures whose stub LoadStubFor would find, in the list's order,
 // joined with ", "; empty when none.
@@ -37,6 +36,8 @@ bool LoadStubFor(const std::string& architecture, std::vector<uint8_t>* bytes, s
 // A Windows program (a PE file: "MZ", and "PE\0\0" where the MZ header
 // points), which names its installer .exe.
 bool IsWindowsProgram(const std::vector<uint8_t>& file);
+// A DOS or Windows program ("MZ"), which names its installer .exe.
+bool IsMzProgram(const std::vector<uint8_t>& file);
 // Where a stub's or an installer's payload starts: the value of the first
 // stamp. False when there is none.
 bool ReadPayloadStamp(const std::vector<uint8_t>& file, uint32_t* offset);

@@ -1,0 +1,13 @@
+// Sizes that differ by host: the build takes this folder's copy for the
+// host it builds for (src/hosts/HOST/, CMakeLists.txt).
+#pragma once
+
+// The longest host path the stub builds, with its NUL.
+constexpr int HostPathMax = 4096;
+// Tables of the CRC-32: 16 take 16 KiB and go 16 bytes a step; 1 takes
+// 1 KiB and goes a byte a step.
+constexpr int CrcSlices = 16;
+// The bytes of the program's name that messages show; more are cut.
+constexpr int ProgramNameShownMax = 1024;
+// The separator of the paths the line reports show.
+constexpr char HostSeparator = '/';
