@@ -42,7 +42,7 @@ void LineRecordDone();
 // one line naming it and their number, unless quiet.
 void LineLeftoversRemoved(const ShortText& directory, uint32_t count);
 // The run stops inside the extraction: the progress line is ended and the
-// record being worked on named.
-void LineReportStopped(bool interrupted);
+// record being worked on named, or the one given (a stored name).
+void LineReportStopped(bool interrupted, const ShortText* name = nullptr);
 // After ExtractAll: the progress line is ended.
 void EndLineReport();

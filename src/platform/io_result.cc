@@ -4,7 +4,8 @@
 
 namespace {
 
-uint16_t pendingResult = 0;
+// Each thread has its own: the file writer's codes are not the caller's.
+thread_local uint16_t pendingResult = 0;
 
 }  // namespace
 

@@ -1,0 +1,232 @@
+#include "platform/file_writer.h"
+
+#include "platform/files.h"
+#include "platform/io_result.h"
+#include "platform/process.h"
+#include "platform/writer_thread.h"
+
+namespace {
+
+// The writer starts on pieces once this many wait, or when the caller waits
+// for it; the caller, once the ring is full, waits until half is free. Both
+// keep the wake-ups to a few per ring.
+constexpr uint32_t WriterBatch = FilePieceCount / 4;
+constexpr uint32_t CallerRoom = FilePieceCount / 2;
+static_assert(FilePieceCount <= WritePartsMax);
+
+// The ring of pieces. `sent` and `done` only grow (modulo 2^32): pieces sent,
+// and pieces written and free again. Each side waits on a word the other
+// changes: the writer on `callerSignal`, the caller on `done`.
+struct Writer {
+  FilePiece pieces[FilePieceCount];
+  uint8_t* buffers = nullptr;
+  bool threaded = false;
+  uint32_t sent = 0;
+  uint32_t done = 0;
+  uint32_t closing = 0;  // nothing more will be sent
+  uint32_t urgent = 0;   // the caller waits for everything sent
+  uint32_t faulted = 0;
+  uint32_t callerSignal = 0;
+  uint32_t writerWaits = 0;
+  uint32_t callerWaits = 0;
+  // The writer's own: the file being written and what stopped it.
+  DosFile file;
+  bool fileOpen = false;
+  WriterFault fault;
+};
+
+Writer writer;
+
+uint32_t Load(const uint32_t& word) {
+  return __atomic_load_n(&word, __ATOMIC_SEQ_CST);
+}
+
+void Store(uint32_t& word, uint32_t value) {
+  __atomic_store_n(&word, value, __ATOMIC_SEQ_CST);
+}
+
+FilePiece& PieceAt(uint32_t index) {
+  return writer.pieces[index % FilePieceCount];
+}
+
+// The file is dropped and nothing more is written: the caller learns of it
+// at its next piece.
+void Fail(uint16_t code) {
+  writer.fault.code = code;
+  DiscardStagedFile(writer.file);
+  writer.fileOpen = false;
+  TakeIoResult();
+  Store(writer.faulted, 1);
+}
+
+// A pending code is the fault; false after one.
+bool Succeeded() {
+  const uint16_t code = TakeIoResult();
+  if (code != 0) Fail(code);
+  return code == 0;
+}
+
+// The data of the file's pieces gathered since the last write, in one write.
+struct Gathered {
+  WritePart parts[FilePieceCount];
+  int count = 0;
+  uint32_t bytes = 0;
+};
+
+void WriteGathered(Gathered& g) {
+  if (g.count == 0) return;
+  const uint32_t put = WriteParts(writer.file, g.parts, g.count);
+  // A short write is a full disk.
+  if (Succeeded() && put != g.bytes) Fail(IoDiskWriteError);
+  g.count = 0;
+  g.bytes = 0;
+}
+
+void OpenFile(const FilePiece& piece) {
+  AssignText(writer.fault.path, piece.path);
+  CreateStagedFile(writer.file, piece.path, 1, piece.mode);
+  writer.fileOpen = Succeeded();
+}
+
+void EndFile(const FilePiece& piece) {
+  writer.fileOpen = false;
+  if (piece.discards) {
+    DiscardStagedFile(writer.file);
+  } else {
+    CommitStagedFile(writer.file);
+    Succeeded();
+  }
+}
+
+// The caller waits for room or for everything sent: it is woken once there
+// is enough of either.
+void FreeUpTo(uint32_t done) {
+  Store(writer.done, done);
+  if (Load(writer.callerWaits) != 0 && Load(writer.sent) - done <= CallerRoom) {
+    WakeWaiters(&writer.done);
+  }
+}
+
+// Writes pieces from done up to sent; each file's data goes out in as few
+// writes as its pieces allow. After a fault the pieces are only freed.
+uint32_t WriteSent(uint32_t done, uint32_t sent) {
+  Gathered g;
+  while (done != sent) {
+    const FilePiece& piece = PieceAt(done);
+    if (Load(writer.faulted) == 0) {
+      if (piece.opens) OpenFile(piece);
+      if (writer.fileOpen && piece.count > 0) {
+        g.parts[g.count++] = WritePart{piece.bytes + piece.offset, piece.count};
+        g.bytes += piece.count;
+      }
+      const bool ends = piece.commits || piece.discards;
+      if (ends || g.count == FilePieceCount || done + 1 == sent) WriteGathered(g);
+      if (ends && writer.fileOpen) EndFile(piece);
+    }
+    ++done;
+    if (g.count == 0) FreeUpTo(done);
+  }
+  return done;
+}
+
+bool WriterHasWork(uint32_t done) {
+  const uint32_t pending = Load(writer.sent) - done;
+  return pending >= WriterBatch || Load(writer.closing) != 0 ||
+         (pending > 0 && Load(writer.urgent) != 0);
+}
+
+void RunWriter() {
+  uint32_t done = Load(writer.done);
+  for (;;) {
+    const uint32_t signal = Load(writer.callerSignal);
+    if (WriterHasWork(done)) {
+      const uint32_t sent = Load(writer.sent);
+      if (sent == done) break;  // closing, and everything written
+      done = WriteSent(done, sent);
+      continue;
+    }
+    Store(writer.writerWaits, 1);
+    if (!WriterHasWork(done)) WaitWhileEqual(&writer.callerSignal, signal);
+    Store(writer.writerWaits, 0);
+  }
+}
+
+// The caller's side of a change the writer may wait for.
+void SignalWriter() {
+  if (Load(writer.writerWaits) == 0) return;
+  __atomic_add_fetch(&writer.callerSignal, 1, __ATOMIC_SEQ_CST);
+  WakeWaiters(&writer.callerSignal);
+}
+
+// Until at most `pending` pieces are left to write (or a fault).
+void WaitForWriter(uint32_t pending) {
+  for (;;) {
+    const uint32_t done = Load(writer.done);
+    if (writer.sent - done <= pending || Load(writer.faulted) != 0) return;
+    Store(writer.callerWaits, 1);
+    if (writer.sent - Load(writer.done) > pending && Load(writer.faulted) == 0) {
+      WaitWhileEqual(&writer.done, done);
+    }
+    Store(writer.callerWaits, 0);
+  }
+}
+
+}  // namespace
+
+void StartFileWriter() {
+  writer.buffers = static_cast<uint8_t*>(AllocateBuffer(FilePieceCount * uint32_t{FilePieceSize}));
+  for (int i = 0; i < FilePieceCount; ++i)
+    writer.pieces[i].bytes = writer.buffers + i * FilePieceSize;
+  writer.sent = writer.done = 0;
+  writer.closing = writer.urgent = writer.faulted = 0;
+  writer.fileOpen = false;
+  writer.fault = WriterFault{};
+  writer.threaded = StartWriterThread(RunWriter);
+}
+
+FilePiece* NextFilePiece() {
+  if (writer.sent - Load(writer.done) == FilePieceCount) WaitForWriter(CallerRoom);
+  if (Load(writer.faulted) != 0) return nullptr;
+  FilePiece& piece = PieceAt(writer.sent);
+  piece.opens = piece.commits = piece.discards = false;
+  piece.count = 0;
+  return &piece;
+}
+
+void SendFilePiece() {
+  const uint32_t sent = writer.sent + 1;
+  Store(writer.sent, sent);
+  if (!writer.threaded) {
+    WriteSent(sent - 1, sent);
+  } else if (sent - Load(writer.done) >= WriterBatch) {
+    SignalWriter();
+  }
+}
+
+bool DrainFileWriter() {
+  if (writer.threaded) {
+    Store(writer.urgent, 1);
+    SignalWriter();
+    WaitForWriter(0);
+    Store(writer.urgent, 0);
+  }
+  return Load(writer.faulted) == 0;
+}
+
+WriterFault FileWriterFault() {
+  return writer.fault;
+}
+
+void StopFileWriter() {
+  if (writer.buffers == nullptr) return;
+  if (writer.threaded) {
+    Store(writer.closing, 1);
+    SignalWriter();
+    JoinWriterThread();
+    writer.threaded = false;
+  }
+  if (writer.fileOpen) DiscardStagedFile(writer.file);
+  writer.fileOpen = false;
+  ReleaseBuffer(writer.buffers, FilePieceCount * uint32_t{FilePieceSize});
+  writer.buffers = nullptr;
+}
