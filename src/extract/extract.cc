@@ -322,8 +322,12 @@ void MakeStoredLink(Extraction& x, const WalkedRecord& r) {
   WaitForFiles(x);
   bool made = MakeSubDirectories(x, r.name);
   if (made) {
-    CreateSymbolicLink(TargetPath(r.name), r.linkTarget);
-    made = TakeIoResult() == 0;
+    FilePiece& piece = NextPiece(x);
+    piece.path = TargetPath(r.name);
+    piece.linkTarget = &r.linkTarget;
+    SendFilePiece();
+    WaitForFiles(x);
+    made = FileWriterLinkMade();
   }
   NoteAccepted(x.walk, r, made);
   if (!made) WriteRecordMessage(x, LinkErrorMessage);

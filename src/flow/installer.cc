@@ -35,14 +35,14 @@ uint8_t sealReadBuffer[ChunkBufferSize];
 
 }  // namespace
 
-void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]) {
+void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], PayloadTotals* totals) {
   OpenExisting(InstallerFile, ProgramPath(), 1);
   StopOnIoError();
   // A file that ends inside the title block is damaged whatever packed it;
   // a sealed one must also be whole. Both are told before any screen.
   PayloadWalk walk{.file = &InstallerFile, .input = sealReadBuffer};
   const WalkFault start = StartPayloadWalk(walk, PayloadOffset(), block);
-  const SealCheck seal = CheckPayloadSeal(walk, start, block);
+  const SealCheck seal = CheckPayloadSeal(walk, start, block, totals);
   if (walk.ioResult != 0) StopWithRuntimeError(walk.ioResult);
   if (seal.damage.kind != DamageKind::None) RefuseDamagedInstaller(seal.damage);
   InstallerSealVersion = seal.sealed ? seal.seal.version : 0;

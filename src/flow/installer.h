@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "payload/format.h"
+#include "payload/payload_walk.h"
 #include "text/short_text.h"
 
 // The destination as the user typed it, before any backslash is added.
@@ -16,5 +17,6 @@ void StartUpAndReadTitle();
 // Opens InstallerFile and reads the title block into block, the seal checked
 // against the whole payload; leaves the file just after the title block. A
 // damaged installer is refused with one line on standard error, before
-// anything is drawn or written.
-void OpenInstallerFile(uint8_t (&block)[TitleBlockSize]);
+// anything is drawn or written. With totals, the records are counted in the
+// same reading.
+void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], PayloadTotals* totals = nullptr);

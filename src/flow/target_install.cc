@@ -20,45 +20,21 @@ namespace {
 // becomes the target: the target itself is never read as a DOS path.
 constexpr char WorkingDirectory[] = ".\\";
 
-struct Totals {
-  EntryCounts entries;
-  uint64_t bytes = 0;  // the headers' sizes, for the progress
-};
-
 [[noreturn]] void Fail(LineBuffer& line) {
   PrintError(line.text);
   Halt(ExitFailed);
 }
 
-// One pass over the records for the totals the progress shows, from just
-// after the title block and back there for ExtractAll. A record cut off
+// A payload that does not hold together writes nothing. A record cut off
 // after its header is left to the extraction, which names it as every
 // reader does.
-Totals CountRecords() {
-  PayloadWalk walk{.file = &InstallerFile,
-                   .input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize))};
-  walk.payloadOffset = PayloadOffset();
-  walk.position = TitleBlockSize;
-  Totals totals;
-  WalkFault fault = WalkFault::None;
-  while (fault == WalkFault::None && !PayloadWalkEnded(walk)) {
-    WalkedRecord record;
-    fault = WalkRecord(walk, false, &record);
-    CountEntry(totals.entries, record);
-    if (record.header.size > 0) totals.bytes += static_cast<uint64_t>(record.header.size);
-  }
-  ReleaseBuffer(walk.input, ChunkBufferSize);
-  // A payload that does not hold together writes nothing.
-  if (fault != WalkFault::None && fault != WalkFault::CutChunks) {
-    char text[PayloadLineMax];
-    LineBuffer line = LineInto(text);
-    AppendChars(line, "malformed payload: ");
-    DescribeWalkFault(walk, fault, line);
-    Fail(line);
-  }
-  SeekRecord(InstallerFile, static_cast<int32_t>(PayloadOffset() + TitleBlockSize));
-  StopOnIoError();
-  return totals;
+void RefuseMalformedPayload(const PayloadTotals& totals) {
+  if (totals.fault == WalkFault::None || totals.fault == WalkFault::CutChunks) return;
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, "malformed payload: ");
+  DescribeTotalsFault(totals, line);
+  Fail(line);
 }
 
 void EnterTarget(const char* target) {
@@ -91,7 +67,7 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
   AppendChars(line, escaped);
 }
 
-[[noreturn]] void Finish(const CommandLine& command, const Totals& totals, uint32_t faults,
+[[noreturn]] void Finish(const CommandLine& command, const PayloadTotals& totals, uint32_t faults,
                          uint64_t written, const uint8_t (&titleBlock)[TitleBlockSize]) {
   char text[PayloadLineMax];
   LineBuffer line = LineInto(text);
@@ -125,8 +101,9 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
 void InstallIntoTarget(const CommandLine& command) {
   PlatformStartWithoutScreens();
   uint8_t titleBlock[TitleBlockSize] = {};
-  OpenInstallerFile(titleBlock);
-  const Totals totals = CountRecords();
+  PayloadTotals totals;
+  OpenInstallerFile(titleBlock, &totals);
+  RefuseMalformedPayload(totals);
   EnterTarget(command.target);
 
   AssignText(DestinationPath, TextOf(WorkingDirectory));

@@ -16,6 +16,12 @@
 #include "text/line_buffer.h"
 #include "text/short_text.h"
 
+// The CRC-32 of payload bytes as a walk reads them, and their number.
+struct PayloadCrc {
+  uint32_t crc = 0;
+  uint64_t length = 0;
+};
+
 struct PayloadWalk {
   DosFile* file = nullptr;    // open; the walk reads it from the payload on
   uint8_t* input = nullptr;   // ChunkBufferSize bytes: extension areas, the seal's
@@ -29,6 +35,9 @@ struct PayloadWalk {
   LinkWatch links = {};  // a judging walk follows the records as the stub does
   // What StartPayloadWalk found wrong with a signature after the payload.
   PayloadDamage tailDamage = {};
+  // Not nullptr: every byte the walk reads after the title block goes into
+  // it, and chunks are read rather than passed over.
+  PayloadCrc* crc = nullptr;
 };
 
 // What ends a walk: the payload cannot be read on from there.
@@ -80,13 +89,32 @@ struct SealCheck {
   Seal seal;
   PayloadDamage damage;
 };
+// Records by kind; one whose kind is unknown counts as a file.
+struct EntryCounts {
+  uint64_t files = 0;
+  uint64_t directories = 0;
+  uint64_t links = 0;
+};
+// What the records add up to, counted in the same reading as the seal's
+// check: what the progress and a look at the destination's room need.
+struct PayloadTotals {
+  EntryCounts entries;
+  uint64_t bytes = 0;  // the headers' sizes
+  // What ended the count before the payload's end, and where
+  // (DescribeTotalsFault).
+  WalkFault fault = WalkFault::None;
+  uint64_t faultPosition = 0;
+  uint16_t faultIoResult = 0;
+};
 // The seal of the title block StartPayloadWalk gave (with the fault it
 // gave), then what it found after the payload, and when there is a seal,
 // the payload after the title block read against it with walk.input; the
 // walk then goes on from the title block's end. The stub checks the same at
-// start-up.
+// start-up. With totals, the records are counted from the same reading,
+// sealed or not (a payload without damage only).
 SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
-                           const uint8_t (&titleBlock)[TitleBlockSize]);
+                           const uint8_t (&titleBlock)[TitleBlockSize],
+                           PayloadTotals* totals = nullptr);
 // "seal: " and "ok" with its length and CRC-32, "none" or the damage.
 void FormatSealLine(const SealCheck& check, LineBuffer& line);
 
@@ -109,12 +137,6 @@ WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record);
 // over, a link target likewise, and the columns around them.
 constexpr size_t PayloadLineMax = 2560;
 
-// Records by kind; one whose kind is unknown counts as a file.
-struct EntryCounts {
-  uint64_t files = 0;
-  uint64_t directories = 0;
-  uint64_t links = 0;
-};
 void CountEntry(EntryCounts& counts, const WalkedRecord& record);
 uint64_t EntriesOf(const EntryCounts& counts);
 // "4 files, 2 directories, 1 link": directories and links only when there
@@ -144,3 +166,5 @@ void FormatCheckLine(const PayloadWalk& walk, WalkFault fault, const WalkedRecor
 // Why the walk ended early, e.g. "a record header is cut off at payload byte
 // 1234".
 void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& line);
+// The same for what ended a count of the totals.
+void DescribeTotalsFault(const PayloadTotals& totals, LineBuffer& line);

@@ -12,26 +12,30 @@ namespace {
 // keep the wake-ups to a few per ring.
 constexpr uint32_t WriterBatch = FilePieceCount / 4;
 constexpr uint32_t CallerRoom = FilePieceCount / 2;
+constexpr uint32_t RingBytes = FilePieceCount * uint32_t{FilePieceSize};
 static_assert(FilePieceCount <= WritePartsMax);
 
 // The ring of pieces. `sent` and `done` only grow (modulo 2^32): pieces sent,
 // and pieces written and free again. Each side waits on a word the other
-// changes: the writer on `callerSignal`, the caller on `done`.
+// changes: the writer on `callerSignal`, the caller on `done`. All zero
+// until StartFileWriter.
 struct Writer {
   FilePiece pieces[FilePieceCount];
-  uint8_t* buffers = nullptr;
-  bool threaded = false;
-  uint32_t sent = 0;
-  uint32_t done = 0;
-  uint32_t closing = 0;  // nothing more will be sent
-  uint32_t urgent = 0;   // the caller waits for everything sent
-  uint32_t faulted = 0;
-  uint32_t callerSignal = 0;
-  uint32_t writerWaits = 0;
-  uint32_t callerWaits = 0;
-  // The writer's own: the file being written and what stopped it.
+  uint8_t* buffers;
+  bool threaded;
+  uint32_t sent;
+  uint32_t done;
+  uint32_t closing;  // nothing more will be sent
+  uint32_t urgent;   // the caller waits for everything sent
+  uint32_t faulted;
+  uint32_t finished;  // the thread writes nothing more
+  uint32_t callerSignal;
+  uint32_t writerWaits;
+  uint32_t callerWaits;
+  // The writer's own: the file being written, the last link, what stopped it.
   DosFile file;
-  bool fileOpen = false;
+  bool fileOpen;
+  bool linkMade;
   WriterFault fault;
 };
 
@@ -49,35 +53,38 @@ FilePiece& PieceAt(uint32_t index) {
   return writer.pieces[index % FilePieceCount];
 }
 
-// The file is dropped and nothing more is written: the caller learns of it
-// at its next piece.
-void Fail(uint16_t code) {
-  writer.fault.code = code;
-  DiscardStagedFile(writer.file);
+void CloseOpenFile() {
+  if (writer.fileOpen) DiscardStagedFile(writer.file);
   writer.fileOpen = false;
-  TakeIoResult();
-  Store(writer.faulted, 1);
 }
 
-// A pending code is the fault; false after one.
+// A pending code is the fault: the file is dropped and nothing more is
+// written; the caller learns of it at its next piece. False after one.
 bool Succeeded() {
   const uint16_t code = TakeIoResult();
-  if (code != 0) Fail(code);
-  return code == 0;
+  if (code == 0) return true;
+  writer.fault.code = code;
+  CloseOpenFile();
+  TakeIoResult();
+  Store(writer.faulted, 1);
+  return false;
 }
 
 // The data of the file's pieces gathered since the last write, in one write.
 struct Gathered {
   WritePart parts[FilePieceCount];
-  int count = 0;
-  uint32_t bytes = 0;
+  int count;
+  uint32_t bytes;
 };
 
 void WriteGathered(Gathered& g) {
   if (g.count == 0) return;
   const uint32_t put = WriteParts(writer.file, g.parts, g.count);
   // A short write is a full disk.
-  if (Succeeded() && put != g.bytes) Fail(IoDiskWriteError);
+  if (Succeeded() && put != g.bytes) {
+    SetIoResult(IoDiskWriteError);
+    Succeeded();
+  }
   g.count = 0;
   g.bytes = 0;
 }
@@ -89,13 +96,15 @@ void OpenFile(const FilePiece& piece) {
 }
 
 void EndFile(const FilePiece& piece) {
+  if (piece.discards) return CloseOpenFile();
   writer.fileOpen = false;
-  if (piece.discards) {
-    DiscardStagedFile(writer.file);
-  } else {
-    CommitStagedFile(writer.file);
-    Succeeded();
-  }
+  CommitStagedFile(writer.file);
+  Succeeded();
+}
+
+void MakeLink(const FilePiece& piece) {
+  CreateSymbolicLink(piece.path, *piece.linkTarget);
+  writer.linkMade = TakeIoResult() == 0;
 }
 
 // The caller waits for room or for everything sent: it is woken once there
@@ -111,9 +120,12 @@ void FreeUpTo(uint32_t done) {
 // writes as its pieces allow. After a fault the pieces are only freed.
 uint32_t WriteSent(uint32_t done, uint32_t sent) {
   Gathered g;
+  g.count = 0;
+  g.bytes = 0;
   while (done != sent) {
     const FilePiece& piece = PieceAt(done);
     if (Load(writer.faulted) == 0) {
+      if (piece.linkTarget != nullptr) MakeLink(piece);
       if (piece.opens) OpenFile(piece);
       if (writer.fileOpen && piece.count > 0) {
         g.parts[g.count++] = WritePart{piece.bytes + piece.offset, piece.count};
@@ -135,8 +147,10 @@ bool WriterHasWork(uint32_t done) {
          (pending > 0 && Load(writer.urgent) != 0);
 }
 
+// The thread's body. A file whose commit never came is removed here, on the
+// thread that made it.
 void RunWriter() {
-  uint32_t done = Load(writer.done);
+  uint32_t done = 0;
   for (;;) {
     const uint32_t signal = Load(writer.callerSignal);
     if (WriterHasWork(done)) {
@@ -149,6 +163,9 @@ void RunWriter() {
     if (!WriterHasWork(done)) WaitWhileEqual(&writer.callerSignal, signal);
     Store(writer.writerWaits, 0);
   }
+  CloseOpenFile();
+  Store(writer.finished, 1);
+  WakeWaiters(&writer.finished);
 }
 
 // The caller's side of a change the writer may wait for.
@@ -158,29 +175,34 @@ void SignalWriter() {
   WakeWaiters(&writer.callerSignal);
 }
 
+// Until the word is not value: the other side changes it, then looks
+// whether the caller waits.
+void CallerWaitWhileEqual(const uint32_t& word, uint32_t value) {
+  Store(writer.callerWaits, 1);
+  WaitWhileEqual(&word, value);
+  Store(writer.callerWaits, 0);
+}
+
 // Until at most `pending` pieces are left to write (or a fault).
 void WaitForWriter(uint32_t pending) {
   for (;;) {
     const uint32_t done = Load(writer.done);
     if (writer.sent - done <= pending || Load(writer.faulted) != 0) return;
-    Store(writer.callerWaits, 1);
-    if (writer.sent - Load(writer.done) > pending && Load(writer.faulted) == 0) {
-      WaitWhileEqual(&writer.done, done);
-    }
-    Store(writer.callerWaits, 0);
+    CallerWaitWhileEqual(writer.done, done);
   }
 }
 
 }  // namespace
 
 void StartFileWriter() {
-  writer.buffers = static_cast<uint8_t*>(AllocateBuffer(FilePieceCount * uint32_t{FilePieceSize}));
+  writer.buffers = static_cast<uint8_t*>(AllocateBuffer(RingBytes));
   for (int i = 0; i < FilePieceCount; ++i)
     writer.pieces[i].bytes = writer.buffers + i * FilePieceSize;
   writer.sent = writer.done = 0;
-  writer.closing = writer.urgent = writer.faulted = 0;
+  writer.closing = writer.urgent = writer.faulted = writer.finished = 0;
   writer.fileOpen = false;
-  writer.fault = WriterFault{};
+  writer.file = DosFile{};
+  writer.fault.code = 0;
   writer.threaded = StartWriterThread(RunWriter);
 }
 
@@ -190,6 +212,7 @@ FilePiece* NextFilePiece() {
   FilePiece& piece = PieceAt(writer.sent);
   piece.opens = piece.commits = piece.discards = false;
   piece.count = 0;
+  piece.linkTarget = nullptr;
   return &piece;
 }
 
@@ -217,16 +240,20 @@ WriterFault FileWriterFault() {
   return writer.fault;
 }
 
+bool FileWriterLinkMade() {
+  return writer.linkMade;
+}
+
 void StopFileWriter() {
   if (writer.buffers == nullptr) return;
   if (writer.threaded) {
     Store(writer.closing, 1);
     SignalWriter();
-    JoinWriterThread();
+    while (Load(writer.finished) == 0) CallerWaitWhileEqual(writer.finished, 0);
+    EndWriterThread();
     writer.threaded = false;
   }
-  if (writer.fileOpen) DiscardStagedFile(writer.file);
-  writer.fileOpen = false;
-  ReleaseBuffer(writer.buffers, FilePieceCount * uint32_t{FilePieceSize});
+  CloseOpenFile();
+  ReleaseBuffer(writer.buffers, RingBytes);
   writer.buffers = nullptr;
 }

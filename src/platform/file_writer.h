@@ -16,14 +16,18 @@ constexpr uint16_t FilePieceSize = 16384;
 constexpr int FilePieceCount = 32;
 
 struct FilePiece {
-  uint8_t* bytes = nullptr;  // FilePieceSize bytes, the caller's to fill
-  uint16_t offset = 0;       // the data starts here
-  uint16_t count = 0;        // data bytes
-  bool opens = false;        // a new file at path starts with this piece
-  bool commits = false;      // the file takes its name after this piece
-  bool discards = false;     // the file is removed after this piece
-  uint16_t mode = 0;         // with opens: the file's permission bits
-  ShortText path;            // with opens
+  uint8_t* bytes;   // FilePieceSize bytes, the caller's to fill
+  uint16_t offset;  // the data starts here
+  uint16_t count;   // data bytes
+  bool opens;       // a new file at path starts with this piece
+  bool commits;     // the file takes its name after this piece
+  bool discards;    // the file is removed after this piece
+  uint16_t mode;    // with opens: the file's permission bits
+  ShortText path;   // with opens or linkTarget
+  // Not nullptr: the piece makes a symbolic link at path holding this
+  // target (CreateSymbolicLink), and nothing else; the caller keeps it until
+  // DrainFileWriter has returned. Every staged name is made by the writer.
+  const ShortText* linkTarget;
 };
 
 // What stopped the writer: the I/O result code (IoDiskWriteError for a
@@ -45,6 +49,9 @@ void SendFilePiece();
 // a fault.
 bool DrainFileWriter();
 WriterFault FileWriterFault();
+// Whether the last link piece made its link; after DrainFileWriter. A link
+// that cannot be made is no fault of the writer.
+bool FileWriterLinkMade();
 // Writes what was sent, removes a file whose commit was not sent, ends the
 // writer and gives its buffers back. Nothing when it is not started.
 void StopFileWriter();

@@ -540,27 +540,24 @@ uint32_t WriteParts(DosFile& file, const WritePart* parts, int count) {
     pieces[i] = iovec{const_cast<void*>(parts[i].bytes), parts[i].count};
     wanted += parts[i].count;
   }
-  uint32_t done = 0;
-  for (int first = 0; first < count;) {
-    const ssize_t n = writev(file.handle, pieces + first, count - first);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // The rest through WriteBlock, which tells a full disk from an error.
-      const uint16_t put =
-          WriteBlock(file, pieces[first].iov_base, static_cast<uint16_t>(pieces[first].iov_len));
-      return done + put;
+  const ssize_t n = writev(file.handle, pieces, count);
+  if (n == static_cast<ssize_t>(wanted)) return wanted;
+  // The rest part by part through WriteBlock, which tells a full disk from
+  // an error.
+  uint32_t done = n > 0 ? static_cast<uint32_t>(n) : 0;
+  uint32_t skip = done;
+  for (int i = 0; i < count; ++i) {
+    if (skip >= parts[i].count) {
+      skip -= parts[i].count;
+      continue;
     }
-    done += static_cast<uint32_t>(n);
-    // Past the parts written whole; the next one from where it was cut.
-    for (size_t left = static_cast<size_t>(n); left > 0;) {
-      const size_t taken = left < pieces[first].iov_len ? left : pieces[first].iov_len;
-      pieces[first].iov_base = static_cast<uint8_t*>(pieces[first].iov_base) + taken;
-      pieces[first].iov_len -= taken;
-      left -= taken;
-      if (pieces[first].iov_len == 0) ++first;
-    }
+    const auto left = static_cast<uint16_t>(parts[i].count - skip);
+    const uint16_t put = WriteBlock(file, static_cast<const uint8_t*>(parts[i].bytes) + skip, left);
+    done += put;
+    if (put != left) break;
+    skip = 0;
   }
-  return done < wanted ? done : wanted;
+  return done;
 }
 
 bool AtEndOfFile(DosFile& file) {

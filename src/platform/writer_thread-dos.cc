@@ -5,7 +5,7 @@ bool StartWriterThread(void (*)()) {
   return false;
 }
 
-void JoinWriterThread() {}
+void EndWriterThread() {}
 
 void WaitWhileEqual(const uint32_t*, uint32_t) {}
 

@@ -1,5 +1,4 @@
 // The file writer's thread on Linux: a POSIX thread, and futexes to wait on.
-#include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -12,7 +11,11 @@
 
 namespace {
 
-pthread_t thread;
+// The kernel's futex operations, private to the process (linux/futex.h,
+// which the musl build does not see).
+constexpr int FutexWaitPrivate = 0 | 128;
+constexpr int FutexWakePrivate = 1 | 128;
+
 bool started = false;
 sigset_t callerMask;  // the caller's signal mask before the thread
 
@@ -38,24 +41,28 @@ bool StartWriterThread(void (*body)()) {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &callerMask);
-  started = pthread_create(&thread, nullptr, RunThread, nullptr) == 0;
+  // Detached: nothing waits for its end but the body's own word.
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  started = pthread_create(&thread, &attributes, RunThread, nullptr) == 0;
   sigset_t mask = callerMask;
   if (started) AddTerminatingSignals(&mask);
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   return started;
 }
 
-void JoinWriterThread() {
+void EndWriterThread() {
   if (!started) return;
-  pthread_join(thread, nullptr);
   started = false;
   pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
 }
 
 void WaitWhileEqual(const uint32_t* word, uint32_t value) {
-  syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+  syscall(SYS_futex, word, FutexWaitPrivate, value, nullptr, nullptr, 0);
 }
 
 void WakeWaiters(const uint32_t* word) {
-  syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  syscall(SYS_futex, word, FutexWakePrivate, INT_MAX, nullptr, nullptr, 0);
 }

@@ -25,9 +25,8 @@ bool StartWriterThread(void (*body)()) {
   return thread != nullptr;
 }
 
-void JoinWriterThread() {
+void EndWriterThread() {
   if (thread == nullptr) return;
-  WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   thread = nullptr;
 }
