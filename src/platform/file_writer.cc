@@ -32,6 +32,7 @@ struct Writer {
   uint32_t callerSignal;
   uint32_t writerWaits;
   uint32_t callerWaits;
+  uint32_t callerWants;  // ... until at most this many pieces are left
   // The writer's own: the file being written, the last link, what stopped it.
   DosFile file;
   bool fileOpen;
@@ -47,6 +48,12 @@ uint32_t Load(const uint32_t& word) {
 
 void Store(uint32_t& word, uint32_t value) {
   __atomic_store_n(&word, value, __ATOMIC_SEQ_CST);
+}
+
+// Whether the other side still waited: only the first to see it wakes it,
+// once per wait.
+bool TakeWaiter(uint32_t& waits) {
+  return __atomic_exchange_n(&waits, 0, __ATOMIC_SEQ_CST) != 0;
 }
 
 FilePiece& PieceAt(uint32_t index) {
@@ -108,10 +115,11 @@ void MakeLink(const FilePiece& piece) {
 }
 
 // The caller waits for room or for everything sent: it is woken once there
-// is enough of either.
+// is as much as it waits for.
 void FreeUpTo(uint32_t done) {
   Store(writer.done, done);
-  if (Load(writer.callerWaits) != 0 && Load(writer.sent) - done <= CallerRoom) {
+  if (Load(writer.callerWaits) != 0 && Load(writer.sent) - done <= Load(writer.callerWants) &&
+      TakeWaiter(writer.callerWaits)) {
     WakeWaiters(&writer.done);
   }
 }
@@ -170,7 +178,7 @@ void RunWriter() {
 
 // The caller's side of a change the writer may wait for.
 void SignalWriter() {
-  if (Load(writer.writerWaits) == 0) return;
+  if (Load(writer.writerWaits) == 0 || !TakeWaiter(writer.writerWaits)) return;
   __atomic_add_fetch(&writer.callerSignal, 1, __ATOMIC_SEQ_CST);
   WakeWaiters(&writer.callerSignal);
 }
@@ -185,6 +193,7 @@ void CallerWaitWhileEqual(const uint32_t& word, uint32_t value) {
 
 // Until at most `pending` pieces are left to write (or a fault).
 void WaitForWriter(uint32_t pending) {
+  Store(writer.callerWants, pending);
   for (;;) {
     const uint32_t done = Load(writer.done);
     if (writer.sent - done <= pending || Load(writer.faulted) != 0) return;
