@@ -310,8 +310,15 @@ void MakeStoredDirectory(Extraction& x, const WalkedRecord& r) {
   if (CountComponents(NameOf(r.name)) == 0) return;
   const ShortText target = TargetPath(r.name);
   if (!MakeSubDirectories(x, r.name)) return WriteRecordMessage(x, DirectoryErrorMessage);
-  if (MakeDirectory(target) != 0 && !IsDirectoryNow(target))
-    return WriteRecordMessage(x, DirectoryErrorMessage);
+  const bool made = MakeDirectory(target) == 0;
+  if (!made && !IsDirectoryNow(target)) return WriteRecordMessage(x, DirectoryErrorMessage);
+  // One made now holds nothing a killed run left: the files that follow it
+  // need not ask for it again.
+  if (made) {
+    const ShortText known = WithTrailingBackslash(target);
+    ClearLeftoversOnEntry(known, true, x.knownDirectory.length == 0);
+    AssignText(x.knownDirectory, known);
+  }
   if (!r.extension.hasMode) return;
   // A link to a directory, or one of another owner, keeps its mode.
   SetDirectoryMode(target, r.extension.mode);

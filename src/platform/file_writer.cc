@@ -27,6 +27,7 @@ struct Writer {
   uint32_t done;
   uint32_t closing;  // nothing more will be sent
   uint32_t urgent;   // the caller waits for everything sent
+  bool drained;      // since a drain: the writer is woken at the next piece
   uint32_t faulted;
   uint32_t finished;  // the thread writes nothing more
   uint32_t callerSignal;
@@ -209,6 +210,7 @@ void StartFileWriter() {
     writer.pieces[i].bytes = writer.buffers + i * FilePieceSize;
   writer.sent = writer.done = 0;
   writer.closing = writer.urgent = writer.faulted = writer.finished = 0;
+  writer.drained = false;
   writer.fileOpen = false;
   writer.file = DosFile{};
   writer.fault.code = 0;
@@ -231,6 +233,11 @@ void SendFilePiece() {
   if (!writer.threaded) {
     WriteSent(sent - 1, sent);
   } else if (sent - Load(writer.done) >= WriterBatch) {
+    Store(writer.urgent, 0);
+    SignalWriter();
+  } else if (writer.drained) {
+    // The writer waits with nothing to do, still urgent: it starts at once.
+    writer.drained = false;
     SignalWriter();
   }
 }
@@ -240,7 +247,7 @@ bool DrainFileWriter() {
     Store(writer.urgent, 1);
     SignalWriter();
     WaitForWriter(0);
-    Store(writer.urgent, 0);
+    writer.drained = true;
   }
   return Load(writer.faulted) == 0;
 }

@@ -26,7 +26,7 @@ struct DosFile {
 // of ReadAheadSize bytes, so that its small reads (headers, chunk lengths)
 // cost no system call each; a read of at least that size goes straight to
 // the caller. ReadBlock, SeekRecord and AtEndOfFile answer as without it.
-constexpr uint32_t ReadAheadSize = 32768;
+constexpr uint32_t ReadAheadSize = 61440;
 
 void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize);
 void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize);
