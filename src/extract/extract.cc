@@ -421,7 +421,9 @@ uint32_t ExtractAll(uint64_t* bytesWritten) {
   // destination longer than the field's (only a caller's) is refused too.
   if (DestinationPath.length > x.walk.longestDestination)
     x.walk.longestDestination = DestinationPath.length;
-  StartFileWriter();
+  // What the screen's window shows is drawn as the records are decoded; a
+  // line per record written waits for its file.
+  StartFileWriter(ExtractionReport == ReportStyle::Screen || !LineReportListsRecords());
   while (!x.payloadCut) {
     const bool atEnd = AtEndOfFile(InstallerFile);
     StopOnExtractionError(x);

@@ -235,6 +235,10 @@ void LineLeftoversRemoved(const ShortText& directory, uint32_t count) {
   UpdateProgressLine();
 }
 
+bool LineReportListsRecords() {
+  return !report.setup.quiet && !report.inPlace;
+}
+
 void LineReportStopped(bool interrupted, const ShortText* name) {
   ClearProgressLine();
   if (name == nullptr) name = report.name;

@@ -204,7 +204,7 @@ void WaitForWriter(uint32_t pending) {
 
 }  // namespace
 
-void StartFileWriter() {
+void StartFileWriter(bool beside) {
   writer.buffers = static_cast<uint8_t*>(AllocateBuffer(RingBytes));
   for (int i = 0; i < FilePieceCount; ++i)
     writer.pieces[i].bytes = writer.buffers + i * FilePieceSize;
@@ -214,7 +214,7 @@ void StartFileWriter() {
   writer.fileOpen = false;
   writer.file = DosFile{};
   writer.fault.code = 0;
-  writer.threaded = StartWriterThread(RunWriter);
+  writer.threaded = beside && StartWriterThread(RunWriter);
 }
 
 FilePiece* NextFilePiece() {

@@ -38,8 +38,9 @@ struct WriterFault {
 };
 
 // Takes the buffers (AllocateBuffer: the stop with 203 when there is no
-// memory) and starts the writer.
-void StartFileWriter();
+// memory) and starts the writer; beside false, every piece is written on
+// the caller's thread as it is sent.
+void StartFileWriter(bool beside = true);
 // A free piece, its flags cleared, once the writer has room; nullptr when the
 // writer has stopped on a fault.
 FilePiece* NextFilePiece();

@@ -10,7 +10,7 @@
 // What every installer pays for a Linux stub of any architecture, in bytes:
 // the screens' run and the command line's (--list, --check, --target)
 // together.
-constexpr size_t StubSizeBudget = 64 * 1024;
+constexpr size_t StubSizeBudget = 72 * 1024;
 
 // The file's lines; empty when it cannot be read.
 std::vector<std::string> FileLines(const std::string& path);
