@@ -534,7 +534,7 @@ uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
 
 uint32_t WriteParts(DosFile& file, const WritePart* parts, int count) {
   if (!CheckOpen(file)) return 0;
-  iovec pieces[WritePartsMax];
+  iovec pieces[WritePartsMax] = {};
   uint32_t wanted = 0;
   for (int i = 0; i < count; ++i) {
     pieces[i] = iovec{const_cast<void*>(parts[i].bytes), parts[i].count};
