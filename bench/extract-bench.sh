@@ -4,7 +4,9 @@
 #   - "small": about 100 MB in about 20,000 files of 4 to 6 KB,
 #   - "big": one file of about 1 GB,
 #   - "include": a copy of /usr/include, as it stands on this machine
-#     (files, directories and symbolic links),
+#     (files, directories and the symbolic links zerith-pack keeps: those
+#     it leaves out, absolute or leading out of the tree, are taken out of
+#     the copy),
 # each extracted by
 #   - the stub as an installer built by zerith-pack, run without the screens
 #     (INSTALLER --target DIR --quiet), linked against musl (the default),
@@ -135,7 +137,13 @@ bench_tree() {
   bytes=$(find "$dir/tree" -type f -printf "%s\n" | awk "{ s += \$1 } END { print s }")
   files=$(find "$dir/tree" -type f | wc -l)
   echo "packing the $kind tree..."
-  "$build/zerith-pack" --stub "$build/zerith-stub" -o "$dir/installer" "$dir/tree" >/dev/null
+  "$build/zerith-pack" --stub "$build/zerith-stub" -o "$dir/installer" "$dir/tree" \
+    >/dev/null 2>"$dir/pack.log"
+  # The links zerith-pack leaves out (absolute, or leading out of the tree)
+  # go from the tree too, so that both installers hold the same.
+  sed -n 's/^zerith-pack: \(.*\): symbolic link .* left out$/\1/p' "$dir/pack.log" | while read -r left; do
+    rm -f "$left"
+  done
   makeself --zstd --quiet "$dir/tree" "$dir/makeself.run" "Extraction benchmark" true >/dev/null
 
   local names="stub makeself floor floor4"
