@@ -430,8 +430,10 @@ uint32_t ExtractAll(uint64_t* bytesWritten) {
     if (atEnd) break;
     ExtractRecord(x);
   }
+  // The last files' fault, as every other stop, after everything is given
+  // back.
   StopFileWriter();
-  StopOnWriterFault();
+  if (FileWriterFault().code != 0) StopExtraction(x, 0);
   if (bytesWritten != nullptr) *bytesWritten = x.written;
   ReleaseBuffer(x.input, ChunkBufferSize);
   CloseFile(InstallerFile);
