@@ -35,6 +35,8 @@ struct Tree {
 Tree ReadTree(const fs::path& root) {
   Tree tree;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    // A link is no file to write (and relative() would name its target).
+    if (entry.is_symlink()) continue;
     const std::string relative = fs::relative(entry.path(), root).string();
     if (entry.is_directory()) {
       tree.directories.push_back(relative);

@@ -14,6 +14,7 @@
 #include "payload/record_names.h"
 #include "payload/record_verdict.h"
 #include "platform/console.h"
+#include "platform/file_writer.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 #include "platform/process.h"
@@ -38,13 +39,15 @@ constexpr char LinkSize[] = "<LINK>";
 static_assert(FieldWidth + 1 <= LongestDestination);
 // The extension area is read into the input buffer.
 static_assert(ExtensionAreaMax <= ChunkBufferSize);
+// A chunk is decoded into a piece of the file writer.
+static_assert(ChunkBufferSize <= FilePieceSize);
+// A file without stored permission bits: what the host gives a new file.
+constexpr uint16_t PlainFileMode = 0666;
 
 // What one call holds. Every stop gives it all back first, so that a stop
 // leaves no descriptor or buffer behind when the run goes on (tests, fuzzing).
 struct Extraction {
   uint8_t* input;   // a chunk's stored bytes
-  uint8_t* output;  // its decoded block
-  DosFile target;   // the record's output file, staged
   uint32_t faults;  // records damaged or skipped
   // Reads each record's head and judges it; its links keep anything from
   // being made through a link made here.
@@ -56,21 +59,48 @@ struct Extraction {
   bool payloadCut;   // the payload ended inside a record: nothing follows
 };
 
-// The output file not yet committed is removed: its final name keeps what
-// it had.
+// The files sent to the writer are written; the one whose commit was not
+// sent is removed, and its final name keeps what it had.
 void ReleaseExtraction(Extraction& x) {
-  DiscardStagedFile(x.target);
+  StopFileWriter();
   if (InstallerFile.handle >= 0) CloseFile(InstallerFile);
   if (x.input != nullptr) ReleaseBuffer(x.input, ChunkBufferSize);
-  if (x.output != nullptr) ReleaseBuffer(x.output, ChunkBufferSize);
-  x.input = x.output = nullptr;
+  x.input = nullptr;
   TakeIoResult();
+}
+
+// A fault of the writer, which comes before anything the caller found
+// since: it stops the run at the file it belongs to, as it would have
+// stopped a run that wrote each file before it decoded the next.
+void StopOnWriterFault() {
+  const WriterFault fault = FileWriterFault();
+  if (fault.code == 0) return;
+  if (ExtractionReport == ReportStyle::Lines) {
+    const int16_t below = static_cast<int16_t>(fault.path.length - DestinationPath.length);
+    const ShortText name =
+        SubText(fault.path, static_cast<int16_t>(DestinationPath.length + 1), below);
+    LineReportStopped(false, &name);
+  }
+  StopWithRuntimeError(fault.code);
 }
 
 [[noreturn]] void StopExtraction(Extraction& x, uint16_t code) {
   ReleaseExtraction(x);
+  StopOnWriterFault();
   if (ExtractionReport == ReportStyle::Lines) LineReportStopped(false);
   StopWithRuntimeError(code);
+}
+
+// Before anything else of the destination is touched, every file sent is
+// written: what the records make stays in their order.
+void WaitForFiles(Extraction& x) {
+  if (!DrainFileWriter()) StopExtraction(x, 0);
+}
+
+FilePiece& NextPiece(Extraction& x) {
+  FilePiece* piece = NextFilePiece();
+  if (piece == nullptr) StopExtraction(x, 0);
+  return *piece;
 }
 
 // The stop on a pending I/O result, as StopOnIoError gives it.
@@ -87,20 +117,13 @@ bool ReadPayload(Extraction& x, uint8_t* into, uint16_t count) {
   return got == count;
 }
 
-// A short write is a full disk: the file is incomplete even if its CRC, taken
-// over the bytes handed to the write, would match.
-void WriteData(Extraction& x, const uint8_t* data, uint16_t count) {
-  const uint16_t put = WriteBlock(x.target, data, count);
-  StopOnExtractionError(x);
-  if (put != count) StopExtraction(x, IoDiskWriteError);
-}
-
 // The next chunk's stored bytes into the input buffer; a length of 0 ends
 // the record. False when the payload ends first. The break key ends the run
 // here too, so a long file does not hold it up.
 bool ReadChunk(Extraction& x, uint16_t* length) {
   if (BreakPending()) {
     ReleaseExtraction(x);
+    StopOnWriterFault();
     if (ExtractionReport == ReportStyle::Lines) LineReportStopped(true);
     ActOnBreak();
   }
@@ -117,29 +140,38 @@ struct WrittenData {
   bool whole = true;  // the record's terminator was read
 };
 
-// Decodes, shows, writes and checks every chunk of the record.
-WrittenData WriteChunks(Extraction& x, int32_t size) {
+// Decodes, shows and checks every chunk of the record, each into a piece
+// for the writer, the first of which opens the file; the last one commits
+// it, or removes it when the payload ends first. A piece is sent once the
+// next chunk's length is known.
+WrittenData WriteChunks(Extraction& x, int32_t size, FilePiece* piece) {
   WrittenData data;
   int64_t& written = data.written;
   uint32_t& crc = data.crc;
   uint16_t length = 0;
   while ((data.whole = ReadChunk(x, &length)) && length != 0) {
+    if (piece->count > 0) {
+      SendFilePiece();
+      piece = &NextPiece(x);
+    }
     RemoveChunkBias(x.input, length);
     bool malformed = false;
-    const uint16_t produced = DecompressChunk(x.input, length, x.output, &malformed);
+    const uint16_t produced = DecompressChunk(x.input, length, piece->bytes, &malformed);
     if (malformed || produced < PreambleLength) StopExtraction(x, BrokenChunkError);
     // Every chunk starts with its own preamble: neither written nor counted.
-    const uint8_t* bytes = x.output + PreambleLength;
-    const uint16_t count = static_cast<uint16_t>(produced - PreambleLength);
-    written += count;
+    piece->offset = PreambleLength;
+    piece->count = static_cast<uint16_t>(produced - PreambleLength);
+    written += piece->count;
     if (ExtractionReport == ReportStyle::Lines) {
       LineRecordProgress(written);
     } else {
       ShowProgress(ProgressPercent(written, size));
     }
-    WriteData(x, bytes, count);
-    crc = Crc32Update(crc, bytes, count);
+    crc = Crc32Update(crc, piece->bytes + PreambleLength, piece->count);
   }
+  piece->commits = data.whole;
+  piece->discards = !data.whole;
+  SendFilePiece();
   return data;
 }
 
@@ -180,6 +212,7 @@ bool MakeSubDirectories(Extraction& x, ShortText name) {
     prefix = ConcatText(prefix, SubText(name, 1, p));
     const ShortText directory = ConcatText(DestinationPath, prefix);
     if (!Encloses(directory, x.knownDirectory)) {
+      WaitForFiles(x);
       const bool made = MakeDirectory(directory) == 0;
       if (!made && !IsDirectoryNow(directory)) return false;
       ClearLeftoversOnEntry(directory, made, x.knownDirectory.length == 0);
@@ -255,20 +288,13 @@ void ExtractFile(Extraction& x, const WalkedRecord& r) {
     if (!DropChunks(x, &chunks)) return EndAtCut(x);
     return WriteRecordMessage(x, NoDirectoryMessage);
   }
-  CreateStagedFile(x.target, TargetPath(r.name), 1);
-  StopOnExtractionError(x);
-  if (r.extension.hasMode) {
-    SetFileMode(x.target, r.extension.mode);
-    StopOnExtractionError(x);
-  }
-  const WrittenData data = WriteChunks(x, r.header.size);
-  if (!data.whole) {
-    DiscardStagedFile(x.target);
-    return EndAtCut(x);
-  }
+  FilePiece& first = NextPiece(x);
+  first.opens = true;
+  first.path = TargetPath(r.name);
+  first.mode = r.extension.hasMode ? r.extension.mode : PlainFileMode;
+  const WrittenData data = WriteChunks(x, r.header.size, &first);
+  if (!data.whole) return EndAtCut(x);
   // A file that fails its check still takes its name, as written.
-  CommitStagedFile(x.target);
-  StopOnExtractionError(x);
   x.written += static_cast<uint64_t>(data.written);
   NoteAccepted(x.walk, r, false);
   const RecordVerdict verdict = JudgeRecordData(r, data.crc, static_cast<uint64_t>(data.written));
@@ -279,11 +305,19 @@ void ExtractFile(Extraction& x, const WalkedRecord& r) {
 // is the destination, which stays as the user has it.
 void MakeStoredDirectory(Extraction& x, const WalkedRecord& r) {
   NoteAccepted(x.walk, r, false);
+  WaitForFiles(x);
   if (CountComponents(NameOf(r.name)) == 0) return;
   const ShortText target = TargetPath(r.name);
   if (!MakeSubDirectories(x, r.name)) return WriteRecordMessage(x, DirectoryErrorMessage);
-  if (MakeDirectory(target) != 0 && !IsDirectoryNow(target))
-    return WriteRecordMessage(x, DirectoryErrorMessage);
+  const bool made = MakeDirectory(target) == 0;
+  if (!made && !IsDirectoryNow(target)) return WriteRecordMessage(x, DirectoryErrorMessage);
+  // One made now holds nothing a killed run left: the files that follow it
+  // need not ask for it again.
+  if (made) {
+    const ShortText known = WithTrailingBackslash(target);
+    ClearLeftoversOnEntry(known, true, x.knownDirectory.length == 0);
+    AssignText(x.knownDirectory, known);
+  }
   if (!r.extension.hasMode) return;
   // A link to a directory, or one of another owner, keeps its mode.
   SetDirectoryMode(target, r.extension.mode);
@@ -291,10 +325,15 @@ void MakeStoredDirectory(Extraction& x, const WalkedRecord& r) {
 }
 
 void MakeStoredLink(Extraction& x, const WalkedRecord& r) {
+  WaitForFiles(x);
   bool made = MakeSubDirectories(x, r.name);
   if (made) {
-    CreateSymbolicLink(TargetPath(r.name), r.linkTarget);
-    made = TakeIoResult() == 0;
+    FilePiece& piece = NextPiece(x);
+    piece.path = TargetPath(r.name);
+    piece.linkTarget = &r.linkTarget;
+    SendFilePiece();
+    WaitForFiles(x);
+    made = FileWriterLinkMade();
   }
   NoteAccepted(x.walk, r, made);
   if (!made) WriteRecordMessage(x, LinkErrorMessage);
@@ -367,8 +406,6 @@ void ExtractRecord(Extraction& x) {
 
 uint32_t ExtractAll(uint64_t* bytesWritten) {
   Extraction x{static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
-               static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize)),
-               DosFile{},
                0,
                PayloadWalk{},
                ShortText{},
@@ -381,15 +418,21 @@ uint32_t ExtractAll(uint64_t* bytesWritten) {
   // destination longer than the field's (only a caller's) is refused too.
   if (DestinationPath.length > x.walk.longestDestination)
     x.walk.longestDestination = DestinationPath.length;
+  // What the screen's window shows is drawn as the records are decoded; a
+  // line per record written waits for its file.
+  StartFileWriter(ExtractionReport == ReportStyle::Screen || !LineReportListsRecords());
   while (!x.payloadCut) {
     const bool atEnd = AtEndOfFile(InstallerFile);
     StopOnExtractionError(x);
     if (atEnd) break;
     ExtractRecord(x);
   }
+  // The last files' fault, as every other stop, after everything is given
+  // back.
+  StopFileWriter();
+  if (FileWriterFault().code != 0) StopExtraction(x, 0);
   if (bytesWritten != nullptr) *bytesWritten = x.written;
   ReleaseBuffer(x.input, ChunkBufferSize);
-  ReleaseBuffer(x.output, ChunkBufferSize);
   CloseFile(InstallerFile);
   StopOnIoError();
   return x.faults;

@@ -239,13 +239,18 @@ void LineLeftoversRemoved(const ShortText& directory, uint32_t count) {
   UpdateProgressLine();
 }
 
-void LineReportStopped(bool interrupted) {
+bool LineReportListsRecords() {
+  return !report.setup.quiet && !report.inPlace;
+}
+
+void LineReportStopped(bool interrupted, const ShortText* name) {
   ClearProgressLine();
-  if (report.name == nullptr) return;
+  if (name == nullptr) name = report.name;
+  if (name == nullptr) return;
   char text[MessageLineMax];
   LineBuffer line = LineInto(text);
   AppendChars(line, interrupted ? "interrupted while writing " : "stopped while writing ");
-  AppendChars(line, ShowPath(*report.name));
+  AppendChars(line, ShowPath(*name));
   PrintError(text);
 }
 

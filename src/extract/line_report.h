@@ -27,6 +27,10 @@ struct LineReportSetup {
 // bytes, percentage), kept under the terminal's width. Otherwise one line per
 // record written. Faults go out as they come, whatever quiet says.
 void StartLineReport(const LineReportSetup& setup);
+// Whether a line goes out for every record written (not a terminal, not
+// quiet): such a line says its file is there, so the files are written
+// before the next record is read.
+bool LineReportListsRecords();
 // The record's name as stored (descrambled) and its header's size; whether
 // it is a directory, and a link's target (nullptr for anything else). The
 // caller keeps both texts until the record is done.
@@ -42,7 +46,7 @@ void LineRecordDone();
 // one line naming it and their number, unless quiet.
 void LineLeftoversRemoved(const ShortText& directory, uint32_t count);
 // The run stops inside the extraction: the progress line is ended and the
-// record being worked on named.
-void LineReportStopped(bool interrupted);
+// record being worked on named, or the one given (a stored name).
+void LineReportStopped(bool interrupted, const ShortText* name = nullptr);
 // After ExtractAll: the progress line is ended.
 void EndLineReport();

@@ -74,9 +74,9 @@ void StopWhenSpaceIsShort() {
   char host[HostPathMax];
   FreeSpace space;
   if (MapDosPath(DestinationPath, host) != 0 || !FreeSpaceAt(host, true, &space)) return;
-  RecordTotals totals;
-  if (CountRecords(space.blockSize, &totals, nullptr) != WalkFault::None) return;
-  if (totals.need > space.bytes) StopWithRuntimeError(IoDiskWriteError);
+  const PayloadTotals& totals = InstallerTotals;
+  if (totals.fault != WalkFault::None && totals.fault != WalkFault::CutChunks) return;
+  if (SpaceNeeded(totals, space.blockSize) > space.bytes) StopWithRuntimeError(IoDiskWriteError);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "text/line_buffer.h"
 
 ShortText TypedDestination;
+PayloadTotals InstallerTotals;
 bool SpaceCheckSkipped = false;
 
 namespace {
@@ -43,7 +44,8 @@ constexpr char RefusalPrefix[] = "Damaged installer: ";
 
 }  // namespace
 
-void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], SealCheck* sealFound) {
+void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], SealCheck* sealFound,
+                       PayloadTotals* totals) {
   OpenExisting(InstallerFile, ProgramPath(), 1);
   StopOnIoError();
   // A file that ends inside the title block is damaged whatever packed it;
@@ -53,12 +55,14 @@ void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], SealCheck* sealFound) {
   PayloadWalk walk{.file = &InstallerFile,
                    .input = static_cast<uint8_t*>(AllocateBuffer(ChunkBufferSize))};
   const WalkFault start = StartPayloadWalk(walk, PayloadOffset(), block);
-  const SealCheck seal = CheckPayloadSeal(walk, start, block);
+  const SealCheck seal = CheckPayloadSeal(walk, start, block, totals, &PayloadSettings);
   ReleaseBuffer(walk.input, ChunkBufferSize);
   if (walk.ioResult != 0) StopWithRuntimeError(walk.ioResult);
   if (seal.damage.kind != DamageKind::None) RefuseDamagedInstaller(seal.damage);
   InstallerSealVersion = seal.sealed ? seal.seal.version : 0;
-  const WalkFault settings = ReadSettings(walk, &PayloadSettings);
+  // Counted totals come with the settings read before the records.
+  const WalkFault settings =
+      totals != nullptr ? totals->settingsFault : ReadSettings(walk, &PayloadSettings);
   if (settings == WalkFault::ReadError) StopWithRuntimeError(walk.ioResult);
   if (settings != WalkFault::None) RefuseBrokenSettings(walk, settings);
   PayloadRecordsAt = walk.position;
@@ -79,7 +83,7 @@ void StartUpAndReadTitle() {
   SeedFromClock();
 
   uint8_t block[TitleBlockSize] = {};
-  OpenInstallerFile(block);
+  OpenInstallerFile(block, nullptr, &InstallerTotals);
   RefuseUnlessPrivileged();
   AssignText(ProductTitle, DescrambleText(ParseTitleBlock(block)));
 }

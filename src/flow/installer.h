@@ -23,8 +23,12 @@ void StartUpAndReadTitle();
 // against the whole payload, then the settings into PayloadSettings; leaves
 // the file at the first record. A damaged installer is refused with one line
 // on standard error, before anything is drawn or written.
-// *seal, when given, gets what the check found.
-void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], SealCheck* seal = nullptr);
+// *seal, when given, gets what the check found. With totals, the records are
+// counted in the same reading.
+void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], SealCheck* seal = nullptr,
+                       PayloadTotals* totals = nullptr);
+// What the screens' run counted at start-up, for the space check.
+extern PayloadTotals InstallerTotals;
 // An installer marked for root (PayloadSettings.needRoot) is refused with one
 // line when it runs without, before anything is drawn or written.
 void RefuseUnlessPrivileged();

@@ -132,12 +132,13 @@ void ShowInstallerInfo() {
   PlatformStartWithoutScreens();
   uint8_t titleBlock[TitleBlockSize] = {};
   SealCheck seal;
-  OpenInstallerFile(titleBlock, &seal);
+  PayloadTotals totals;
+  OpenInstallerFile(titleBlock, &seal, &totals);
   static char text[PayloadLineMax + SetupLineMax];
   LineBuffer line = LineInto(text);
-  AppendChars(line, "malformed payload: ");
-  RecordTotals totals;
-  if (CountRecords(UsualBlockSize, &totals, &line) != WalkFault::None) {
+  if (totals.fault != WalkFault::None && totals.fault != WalkFault::CutChunks) {
+    AppendChars(line, "malformed payload: ");
+    DescribeTotalsFault(totals, line);
     PrintError(text);
     Halt(ExitFailed);
   }
@@ -149,7 +150,7 @@ void ShowInstallerInfo() {
   AppendChars(line, ", ");
   AppendUnsigned(line, totals.bytes);
   AppendChars(line, " bytes\nspace needed: ");
-  AppendUnsigned(line, totals.need);
+  AppendUnsigned(line, SpaceNeeded(totals, UsualBlockSize));
   AppendChars(line, " bytes in blocks of 4096\n");
   if (!FormatSetupLine(settings, line)) AppendChars(line, "setup: none");
   AppendChars(line, "\nlicence: ");

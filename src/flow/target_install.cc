@@ -55,6 +55,18 @@ void AppendTarget(LineBuffer& line, const char* target, size_t length) {
   Halt(static_cast<uint8_t>(IoDiskWriteError));
 }
 
+// A payload that does not hold together writes nothing. A record cut off
+// after its header is left to the extraction, which names it as every
+// reader does.
+void RefuseMalformedPayload(const PayloadTotals& totals) {
+  if (totals.fault == WalkFault::None || totals.fault == WalkFault::CutChunks) return;
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, "malformed payload: ");
+  DescribeTotalsFault(totals, line);
+  Fail(line);
+}
+
 void EnterTarget(const char* target) {
   char text[PayloadLineMax];
   LineBuffer line = LineInto(text);
@@ -81,7 +93,7 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
   AppendChars(line, escaped);
 }
 
-[[noreturn]] void Finish(const CommandLine& command, const RecordTotals& totals, uint32_t faults,
+[[noreturn]] void Finish(const CommandLine& command, const PayloadTotals& totals, uint32_t faults,
                          uint64_t written, const uint8_t (&titleBlock)[TitleBlockSize]) {
   char text[PayloadLineMax];
   LineBuffer line = LineInto(text);
@@ -113,23 +125,19 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
 void InstallIntoTarget(const CommandLine& command) {
   PlatformStartWithoutScreens();
   uint8_t titleBlock[TitleBlockSize] = {};
-  OpenInstallerFile(titleBlock);
+  PayloadTotals totals;
+  OpenInstallerFile(titleBlock, nullptr, &totals);
   RefuseUnlessPrivileged();
   if (PayloadSettings.licenceSize > 0 && !command.accept) {
     PrintError("the licence must be accepted: read it with --license, then give --accept");
     Halt(ExitFailed);
   }
+  RefuseMalformedPayload(totals);
   FreeSpace space;
-  const bool checked = !command.noDiskSpace && FreeSpaceAt(command.target, false, &space);
-  RecordTotals totals;
-  char text[PayloadLineMax];
-  LineBuffer line = LineInto(text);
-  AppendChars(line, "malformed payload: ");
-  // A payload that does not hold together writes nothing.
-  if (CountRecords(checked ? space.blockSize : UsualBlockSize, &totals, &line) != WalkFault::None)
-    Fail(line);
-  if (checked && totals.need > space.bytes)
-    RefuseFullDisk(command.target, totals.need, space.bytes);
+  if (!command.noDiskSpace && FreeSpaceAt(command.target, false, &space)) {
+    const uint64_t need = SpaceNeeded(totals, space.blockSize);
+    if (need > space.bytes) RefuseFullDisk(command.target, need, space.bytes);
+  }
   EnterTarget(command.target);
 
   AssignText(DestinationPath, TextOf(WorkingDirectory));

@@ -29,6 +29,22 @@ bool Readable(PayloadWalk& walk) {
   return walk.ioResult == 0;
 }
 
+// Bytes the walk does not need: skipped, or read for the CRC when one is
+// taken. False when the file ends first (*cut) or a read fails.
+bool PassOver(PayloadWalk& walk, uint16_t count, bool* cut) {
+  if (walk.crc == nullptr) {
+    SkipRecords(*walk.file, count);
+    walk.position += count;
+    return Readable(walk);
+  }
+  while (count > 0) {
+    const uint16_t piece = count < ChunkBufferSize ? count : ChunkBufferSize;
+    if (!ReadWalkBytes(walk, walk.input, piece, cut)) return false;
+    count = static_cast<uint16_t>(count - piece);
+  }
+  return true;
+}
+
 void NoteChunkFault(WalkedRecord* record, ChunkFault fault, uint32_t value) {
   if (record->chunkFault != ChunkFault::None) return;
   record->chunkFault = fault;
@@ -206,11 +222,40 @@ void AppendListingTail(const WalkedRecord& record, LineBuffer& line) {
 bool ReadWalkBytes(PayloadWalk& walk, uint8_t* into, uint16_t count, bool* cut) {
   const uint16_t got = ReadBlock(*walk.file, into, count);
   if (!Readable(walk)) return false;
+  if (walk.crc != nullptr) {
+    walk.crc->crc = Crc32Update(walk.crc->crc, into, got);
+    walk.crc->length += got;
+  }
   *cut = got != count;
   if (*cut) return false;
   walk.position += count;
   return true;
 }
+
+namespace {
+
+// Records until the payload's end or a fault, each counted.
+void CountRecords(PayloadWalk& walk, PayloadTotals* totals) {
+  WalkFault fault = WalkFault::None;
+  while (fault == WalkFault::None && !PayloadWalkEnded(walk)) {
+    WalkedRecord record;
+    fault = WalkRecord(walk, false, &record);
+    CountEntry(totals->entries, record);
+    if (record.header.size <= 0) continue;
+    const auto size = static_cast<uint64_t>(record.header.size);
+    totals->bytes += size;
+    if (IsLinkRecord(record)) continue;
+    for (int i = 0; i < RoundedBlockSizes; ++i) {
+      const uint64_t block = uint64_t{1} << (RoundedBlockShiftFirst + i);
+      totals->rounded[i] += (size + block - 1) / block * block;
+    }
+  }
+  totals->fault = fault;
+  totals->faultPosition = walk.position;
+  totals->faultIoResult = walk.ioResult;
+}
+
+}  // namespace
 
 WalkFault StartPayloadWalk(PayloadWalk& walk, uint32_t payloadOffset,
                            uint8_t (&titleBlock)[TitleBlockSize]) {
@@ -232,7 +277,8 @@ WalkFault StartPayloadWalk(PayloadWalk& walk, uint32_t payloadOffset,
 }
 
 SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
-                           const uint8_t (&titleBlock)[TitleBlockSize]) {
+                           const uint8_t (&titleBlock)[TitleBlockSize], PayloadTotals* totals,
+                           InstallerSettings* settings) {
   SealCheck check;
   if (startFault == WalkFault::CutTitleBlock) {
     check.damage = CutTitleBlockDamage(static_cast<int>(walk.position));
@@ -241,18 +287,26 @@ SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
   if (startFault != WalkFault::None) return check;
   check.damage = ReadSeal(titleBlock, &check.seal, &check.sealed);
   if (check.damage.kind == DamageKind::None) check.damage = walk.tailDamage;
-  if (check.damage.kind != DamageKind::None || !check.sealed) return check;
-  uint64_t length = 0;
-  uint32_t crc = 0;
-  for (;;) {
+  if (check.damage.kind != DamageKind::None || (!check.sealed && totals == nullptr)) return check;
+  PayloadCrc crc;
+  if (totals != nullptr) {
+    if (check.sealed) walk.crc = &crc;
+    totals->settingsFault = ReadSettings(walk, settings);
+    totals->recordsAt = walk.position;
+    if (totals->settingsFault == WalkFault::None) CountRecords(walk, totals);
+    walk.crc = nullptr;
+  }
+  // What the count left, or all of it.
+  while (check.sealed) {
     const uint16_t got = ReadBlock(*walk.file, walk.input, ChunkBufferSize);
     if (!Readable(walk)) return check;
-    length += got;
-    crc = Crc32Update(crc, walk.input, got);
+    crc.length += got;
+    crc.crc = Crc32Update(crc.crc, walk.input, got);
     if (got < ChunkBufferSize) break;
   }
-  check.damage = CompareWithSeal(check.seal, length, crc);
-  SeekRecord(*walk.file, static_cast<int32_t>(walk.payloadOffset + TitleBlockSize));
+  if (check.sealed) check.damage = CompareWithSeal(check.seal, crc.length, crc.crc);
+  walk.position = totals != nullptr ? totals->recordsAt : TitleBlockSize;
+  SeekRecord(*walk.file, static_cast<int32_t>(walk.payloadOffset + walk.position));
   Readable(walk);
   return check;
 }
@@ -328,9 +382,7 @@ WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record) {
     }
     // Passed over; a chunk cut short shows as a missing terminator.
     if (decode) NoteChunkFault(record, ChunkFault::LongChunk, length);
-    SkipRecords(*walk.file, length);
-    if (!Readable(walk)) return WalkFault::ReadError;
-    walk.position += length;
+    if (!PassOver(walk, length, &cut)) break;
   }
   if (!cut) return WalkFault::ReadError;
   record->verdict = RecordVerdict::CutOff;
@@ -429,6 +481,13 @@ void FormatCheckLine(const PayloadWalk& walk, WalkFault fault, const WalkedRecor
   if (fault != WalkFault::None && fault != WalkFault::CutChunks)
     return DescribeWalkFault(walk, fault, line);
   if (!DescribeRecordFault(record, line)) AppendChars(line, "ok");
+}
+
+void DescribeTotalsFault(const PayloadTotals& totals, LineBuffer& line) {
+  PayloadWalk walk;
+  walk.position = totals.faultPosition;
+  walk.ioResult = totals.faultIoResult;
+  DescribeWalkFault(walk, totals.fault, line);
 }
 
 void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& line) {

@@ -18,6 +18,12 @@
 #include "text/line_buffer.h"
 #include "text/short_text.h"
 
+// The CRC-32 of payload bytes as a walk reads them, and their number.
+struct PayloadCrc {
+  uint32_t crc = 0;
+  uint64_t length = 0;
+};
+
 struct PayloadWalk {
   DosFile* file = nullptr;    // open; the walk reads it from the payload on
   uint8_t* input = nullptr;   // ChunkBufferSize bytes: extension areas, the seal's
@@ -32,6 +38,9 @@ struct PayloadWalk {
   // What StartPayloadWalk found wrong with a signature after the payload.
   PayloadDamage tailDamage = {};
   SettingsProblem settingsProblem = {};  // what ReadSettings found wrong
+  // Not nullptr: every byte the walk reads after the title block goes into
+  // it, and chunks are read rather than passed over.
+  PayloadCrc* crc = nullptr;
 };
 
 // What ends a walk: the payload cannot be read on from there.
@@ -85,13 +94,41 @@ struct SealCheck {
   Seal seal;
   PayloadDamage damage;
 };
+// Records by kind; one whose kind is unknown counts as a file.
+struct EntryCounts {
+  uint64_t files = 0;
+  uint64_t directories = 0;
+  uint64_t links = 0;
+};
+// What the records add up to, counted in the same reading as the seal's
+// check: what the progress and a look at the destination's room need.
+// Each file's size is also rounded up to whole blocks of every size that
+// file systems give them, 512 bytes to 64 KiB, so that the room an install
+// needs is known before the destination is (SpaceNeeded).
+constexpr int RoundedBlockShiftFirst = 9;
+constexpr int RoundedBlockSizes = 8;
+struct PayloadTotals {
+  EntryCounts entries;
+  uint64_t bytes = 0;                         // the headers' sizes
+  uint64_t rounded[RoundedBlockSizes] = {};   // files' sizes in blocks of 512 << i bytes
+  uint64_t recordsAt = 0;                     // payload position of the first record
+  WalkFault settingsFault = WalkFault::None;  // of ReadSettings, before the records
+  // What ended the count before the payload's end, and where
+  // (DescribeTotalsFault).
+  WalkFault fault = WalkFault::None;
+  uint64_t faultPosition = 0;
+  uint16_t faultIoResult = 0;
+};
 // The seal of the title block StartPayloadWalk gave (with the fault it
 // gave), then what it found after the payload, and when there is a seal,
 // the payload after the title block read against it with walk.input; the
 // walk then goes on from the title block's end. The stub checks the same at
-// start-up.
+// start-up. With totals, the settings (into *settings) and the records are
+// read from the same reading, sealed or not (a payload without damage only),
+// and the walk goes on from the first record.
 SealCheck CheckPayloadSeal(PayloadWalk& walk, WalkFault startFault,
-                           const uint8_t (&titleBlock)[TitleBlockSize]);
+                           const uint8_t (&titleBlock)[TitleBlockSize],
+                           PayloadTotals* totals = nullptr, InstallerSettings* settings = nullptr);
 // "seal: " and "ok" with its length and CRC-32, "none" or the damage.
 void FormatSealLine(const SealCheck& check, LineBuffer& line);
 
@@ -127,12 +164,6 @@ WalkFault WalkRecord(PayloadWalk& walk, bool decode, WalkedRecord* record);
 // over, a link target likewise, and the columns around them.
 constexpr size_t PayloadLineMax = 2560;
 
-// Records by kind; one whose kind is unknown counts as a file.
-struct EntryCounts {
-  uint64_t files = 0;
-  uint64_t directories = 0;
-  uint64_t links = 0;
-};
 void CountEntry(EntryCounts& counts, const WalkedRecord& record);
 uint64_t EntriesOf(const EntryCounts& counts);
 // "4 files, 2 directories, 1 link": directories and links only when there
@@ -172,3 +203,5 @@ void DescribeSettingsProblem(const PayloadWalk& walk, LineBuffer& line);
 // Why the walk ended early, e.g. "a record header is cut off at payload byte
 // 1234".
 void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& line);
+// The same for what ended a count of the totals.
+void DescribeTotalsFault(const PayloadTotals& totals, LineBuffer& line);

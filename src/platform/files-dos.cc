@@ -235,7 +235,8 @@ void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) 
   if (handle >= 0) file.handle = handle;
 }
 
-void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize) {
+// DOS files have no permission bits: the mode is not kept.
+void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize, uint16_t) {
   DiscardStagedFile(file);
   file.recordSize = recordSize;
   if (!DosPath(path, staged.path)) return;
@@ -330,6 +331,16 @@ uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
   // A full disk is a short count for the caller to notice, with no code.
   if (done < wanted && LastWriteError != 0) Fail(LastWriteError);
   return static_cast<uint16_t>(done / RecordSize(file));
+}
+
+uint32_t WriteParts(DosFile& file, const WritePart* parts, int count) {
+  uint32_t done = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t put = WriteBlock(file, parts[i].bytes, parts[i].count);
+    done += put;
+    if (put != parts[i].count) break;
+  }
+  return done;
 }
 
 bool AtEndOfFile(DosFile& file) {

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <climits>
@@ -22,7 +23,7 @@ namespace {
 // DOS critical error "drive not ready".
 constexpr uint16_t IoDriveNotReady = 152;
 
-int lastHostError = 0;
+thread_local int lastHostError = 0;
 
 bool IsDirectory(const char* hostPath) {
   struct stat st;
@@ -155,6 +156,7 @@ struct StagedFile {
   char final[HostPathMax];
   int directoryLength = 0;  // of `final`, up to and with its last slash
   int handle = -1;
+  mode_t mode = 0666;  // given at its create, less the umask
   bool anonymous = false;
   uint32_t count = 0;  // makes each temporary name of the process new
 };
@@ -221,7 +223,7 @@ int TakeTemporaryName(int linking) {
     stagedOpen = 1;
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
     result = linking < 0
-                 ? OpenHost(staged.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666)
+                 ? OpenHost(staged.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, staged.mode)
                  : LinkAnonymous(linking, staged.temporary);
     if (result < 0) stagedOpen = 0;
   }
@@ -231,11 +233,11 @@ int TakeTemporaryName(int linking) {
 // A file without a name in the final path's directory; -1 where the file
 // system (or the kernel) makes none, or the directory is not there.
 int OpenAnonymous() {
-  if (staged.directoryLength == 0) return OpenHost(".", O_WRONLY | O_TMPFILE, 0666);
+  if (staged.directoryLength == 0) return OpenHost(".", O_WRONLY | O_TMPFILE, staged.mode);
   char directory[HostPathMax];
   std::memcpy(directory, staged.final, staged.directoryLength);
   directory[staged.directoryLength] = '\0';
-  return OpenHost(directory, O_WRONLY | O_TMPFILE, 0666);
+  return OpenHost(directory, O_WRONLY | O_TMPFILE, staged.mode);
 }
 
 // The temporary takes the final name; a failure removes it. A write error
@@ -277,7 +279,7 @@ void LinkAnonymousFile(DosFile& file) {
 int CreateFresh() {
   freshState = CreatingFresh;
   __atomic_signal_fence(__ATOMIC_SEQ_CST);
-  const int fd = OpenHost(staged.final, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  const int fd = OpenHost(staged.final, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, staged.mode);
   const int error = errno;
   __atomic_signal_fence(__ATOMIC_SEQ_CST);
   freshState = fd >= 0 ? FreshFile : NoFreshFile;
@@ -404,9 +406,10 @@ void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) 
   file.handle = fd;
 }
 
-void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize) {
+void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize, uint16_t mode) {
   DiscardStagedFile(file);
   file.recordSize = recordSize;
+  staged.mode = static_cast<mode_t>(mode & 0777);
   if (!MapPath(path, staged.final)) return;
   const int length = static_cast<int>(strnlen(staged.final, HostPathMax));
   int directoryLength = length;
@@ -533,6 +536,34 @@ uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
   return static_cast<uint16_t>(done / RecordSize(file));
 }
 
+uint32_t WriteParts(DosFile& file, const WritePart* parts, int count) {
+  if (!CheckOpen(file)) return 0;
+  iovec pieces[WritePartsMax] = {};
+  uint32_t wanted = 0;
+  for (int i = 0; i < count; ++i) {
+    pieces[i] = iovec{const_cast<void*>(parts[i].bytes), parts[i].count};
+    wanted += parts[i].count;
+  }
+  const ssize_t n = writev(file.handle, pieces, count);
+  if (n == static_cast<ssize_t>(wanted)) return wanted;
+  // The rest part by part through WriteBlock, which tells a full disk from
+  // an error.
+  uint32_t done = n > 0 ? static_cast<uint32_t>(n) : 0;
+  uint32_t skip = done;
+  for (int i = 0; i < count; ++i) {
+    if (skip >= parts[i].count) {
+      skip -= parts[i].count;
+      continue;
+    }
+    const auto left = static_cast<uint16_t>(parts[i].count - skip);
+    const uint16_t put = WriteBlock(file, static_cast<const uint8_t*>(parts[i].bytes) + skip, left);
+    done += put;
+    if (put != left) break;
+    skip = 0;
+  }
+  return done;
+}
+
 bool AtEndOfFile(DosFile& file) {
   if (!CheckOpen(file)) return true;
   const off_t position = ReaderPosition(file);
@@ -649,10 +680,16 @@ ShortText ProgramPath() {
 
 namespace {
 
+// Read once, while no file is being made: umask can only be read by
+// setting it.
+int creationMask = -1;
+
 mode_t CreationMask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
+  if (creationMask < 0) {
+    creationMask = static_cast<int>(umask(0));
+    umask(static_cast<mode_t>(creationMask));
+  }
+  return static_cast<mode_t>(creationMask);
 }
 
 mode_t StoredMode(uint16_t mode) {

@@ -21,7 +21,7 @@ constexpr uint16_t IoCriticalErrorBase = 150;
 constexpr int WidePathMax = HostPathMax;
 constexpr int ModulePathMax = 32768;
 
-DWORD lastHostError = 0;
+thread_local DWORD lastHostError = 0;
 
 // Windows keeps handles within 32 bits (64-bit Windows guarantees that they
 // may be truncated and sign-extended, for 32-bit processes), so a DosFile's
@@ -259,7 +259,7 @@ void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) 
   file.handle = HandleValue(handle);
 }
 
-void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize) {
+void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize, uint16_t) {
   DiscardStagedFile(file);
   file.recordSize = recordSize;
   if (!MapPath(path, staged.final)) return;
@@ -362,6 +362,16 @@ uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
     }
   }
   return static_cast<uint16_t>(done / RecordSize(file));
+}
+
+uint32_t WriteParts(DosFile& file, const WritePart* parts, int count) {
+  uint32_t done = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t put = WriteBlock(file, parts[i].bytes, parts[i].count);
+    done += put;
+    if (put != parts[i].count) break;
+  }
+  return done;
 }
 
 bool AtEndOfFile(DosFile& file) {

@@ -26,7 +26,7 @@ struct DosFile {
 // of ReadAheadSize bytes, so that its small reads (headers, chunk lengths)
 // cost no system call each; a read of at least that size goes straight to
 // the caller. ReadBlock, SeekRecord and AtEndOfFile answer as without it.
-constexpr uint32_t ReadAheadSize = 32768;
+constexpr uint32_t ReadAheadSize = 61440;
 
 void OpenExisting(DosFile& file, const ShortText& path, uint16_t recordSize);
 void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize);
@@ -38,6 +38,14 @@ void SkipRecords(DosFile& file, uint32_t count);
 // error.
 uint16_t ReadBlock(DosFile& file, void* buffer, uint16_t count);
 uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count);
+// Bytes of one file (1-byte records) in the order given, in as few writes as
+// the host allows; the bytes written come back, fewer as WriteBlock gives.
+struct WritePart {
+  const void* bytes;
+  uint16_t count;
+};
+constexpr int WritePartsMax = 64;
+uint32_t WriteParts(DosFile& file, const WritePart* parts, int count);
 bool AtEndOfFile(DosFile& file);
 // The size in whole records, up to readEnd; 0, with the code pending, when
 // it cannot be told.
@@ -58,7 +66,9 @@ bool NameStands(const ShortText& path);
 // directory of path, without a name where the file system allows, else
 // under a temporary name (StagedNamePrefix, then the process and a count);
 // CommitStagedFile gives it path through a temporary name and a rename.
-// One at a time. A path that names a directory is refused with code 5.
+// One at a time. A path that names a directory is refused with code 5. The
+// file is made with mode's permission bits less the umask (SetFileMode),
+// where the host has them.
 constexpr char StagedNamePrefix[] = ".zerith-";
 // That name's own part, the same on every host: StagedNamePrefix, the
 // process number, '-' and the count, without a NUL. Returns its length, at
@@ -75,7 +85,8 @@ bool ParseStagedName(const char* name, uint32_t* process);
 // stay, and so does anything else of such a name (a link, a directory).
 // One scan of the directory, nothing followed; gives how many were removed.
 uint32_t RemoveStaleStagedFiles(const ShortText& path);
-void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize);
+void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize,
+                      uint16_t mode = 0666);
 // Gives the file its final name and closes it.
 void CommitStagedFile(DosFile& file);
 // Closes the file and removes a staged file not yet committed; the final

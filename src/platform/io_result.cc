@@ -1,10 +1,12 @@
 #include "platform/io_result.h"
 
+#include "platform/host_limits.h"
 #include "platform/process.h"
 
 namespace {
 
-uint16_t pendingResult = 0;
+// Each thread has its own: the file writer's codes are not the caller's.
+HostThreadLocal uint16_t pendingResult = 0;
 
 }  // namespace
 

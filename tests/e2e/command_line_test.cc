@@ -393,6 +393,38 @@ TEST_F(CommandLineTest, TargetStoppedByAFullDiskLeavesNoPartialFile) {
             ListTree(PathOf("work/out")));
 }
 
+// The files are written while the next ones are decoded: a full disk is
+// still told against the file it happened in, and nothing after that file
+// is made, neither the files decoded meanwhile nor their directories.
+TEST_F(CommandLineTest, AFullDiskStopsAtItsOwnFileAmongManyDecodedAhead) {
+  const auto name = [](char first, int i) {
+    return std::string(1, first) + std::to_string(100 + i) + ".TXT";
+  };
+  std::vector<std::string> before;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(WriteWholeFile(PathOf("many/SUB1/") + name('A', i), std::string(100, 'a')));
+    ASSERT_TRUE(WriteWholeFile(PathOf("many/SUB1/") + name('Z', i), "after"));
+    ASSERT_TRUE(WriteWholeFile(PathOf("many/SUB2/") + name('Z', i), "after"));
+    before.push_back("SUB1/" + name('A', i));
+  }
+  ASSERT_TRUE(WriteWholeFile(PathOf("many/SUB1/M.BIN"), DataOf(40000, 9)));
+  const std::string many = PathOf("many.run");
+  ASSERT_EQ(0, RunProgram({ZERITH_PACK_PATH, "-o", many, PathOf("many")}).exitCode);
+  ProgramRun run;
+  run.child.argv = {many, "--target", "out", "--quiet"};
+  run.child.workingDir = PathOf("work");
+  run.child.limits = {{LimitKind::FileSize, 1000}};
+  run.child.ignoreFileSizeSignal = true;
+  const ProgramResult result = RunProgram(run);
+  EXPECT_EQ(101, result.exitCode) << DescribeResult(result);
+  EXPECT_EQ("Runtime error 101 at 0000:0000.\n", result.out);
+  EXPECT_NE(std::string::npos, result.err.find(": stopped while writing out/SUB1/M.BIN\n"))
+      << result.err;
+  before.insert(before.begin(), "SUB1/");
+  EXPECT_EQ(before, ListTree(PathOf("work/out")));
+  EXPECT_EQ(std::string(100, 'a'), ReadWholeFile(PathOf("work/out/SUB1/") + name('A', 39)));
+}
+
 TEST_F(CommandLineTest, ListShowsWhatZerithPackLists) {
   const ProgramResult list = Run({"--list"});
   EXPECT_EQ(0, list.exitCode) << DescribeResult(list);

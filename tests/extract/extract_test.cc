@@ -333,6 +333,11 @@ TEST_F(ExtractTest, AFileThatCannotBeCreatedStops) {
     EXPECT_EQ(0u, stopMessage.find(StopMessagePrefix(c.code))) << stopMessage;
     EXPECT_TRUE(ListTree(PathOf("dest")).empty());
   }
+  // The last record's, told after the files before it are written, stops
+  // the same way and gives everything back.
+  EXPECT_EQ(IoPathNotFound, Extract(RecordOf("\\FIRST", "first") + RecordOf("SUB\\F.TXT", "data")));
+  EXPECT_EQ("first", Extracted("FIRST"));
+  ASSERT_EQ(0, unlink(PathOf("dest/FIRST").c_str()));
   ASSERT_EQ(0, mkdir(PathOf("dest/SUB").c_str(), 0777));
   EXPECT_EQ(-1, Extract(RecordOf("SUB\\F.TXT", "data")));
   EXPECT_EQ("data", Extracted("SUB/F.TXT"));

@@ -11,3 +11,5 @@ constexpr int CrcSlices = 1;
 constexpr int ProgramNameShownMax = HostPathMax;
 // The separator of the paths the line reports show.
 constexpr char HostSeparator = '\\';
+// DOS runs one thread, and 16-bit code has no thread-local storage.
+#define HostThreadLocal

@@ -11,3 +11,6 @@ constexpr int CrcSlices = 16;
 constexpr int ProgramNameShownMax = 1024;
 // The separator of the paths the line reports show.
 constexpr char HostSeparator = '/';
+// What each thread keeps of its own (the file writer runs beside the
+// extraction).
+#define HostThreadLocal thread_local
