@@ -84,7 +84,7 @@ endforeach()
 # on x86-64; optimising across files at the link takes it back within the
 # budget. Each function keeps the level it was compiled at.
 set(musl_lto "")
-if(ZERITH_CPU STREQUAL "aarch64")
+if(ZERITH_CPU STREQUAL "aarch64" OR ZERITH_CPU STREQUAL "x86")
   set(musl_lto -flto)
 endif()
 
@@ -112,7 +112,7 @@ function(zerith_musl_link target)
                       # with a page-sized "common page" ld aligns it to a page
                       # boundary whenever that saves a page of memory, padding
                       # the file by up to 4 KiB.
-                      -Wl,-z,common-page-size=64 ${musl_lto} -Os
+                      -Wl,-z,common-page-size=64 ${musl_lto} -Oz
                       "${ZERITH_MUSL_LIBRARY_DIR}/crt1.o" "${ZERITH_MUSL_LIBRARY_DIR}/crti.o"
                       "${musl_crtbegin}")
   target_link_libraries(${target} PRIVATE -Wl,--start-group "${ZERITH_MUSL_LIBRARY_DIR}/libc.a"

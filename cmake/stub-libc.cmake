@@ -45,8 +45,11 @@ elseif(zerith_stub_libc STREQUAL "musl")
   list(REMOVE_ITEM stub_sources ${stub_fast_sources})
   add_library(zerith_stub_fast OBJECT ${stub_fast_sources})
   zerith_musl_compile(zerith_stub_fast -O3)
+  # Aligned loops and jumps buy nothing measurable here and cost padding.
+  target_compile_options(zerith_stub_fast PRIVATE -falign-functions=1 -falign-jumps=1
+                         -falign-loops=1 -falign-labels=1)
   target_sources(zerith-stub PRIVATE ${stub_sources} $<TARGET_OBJECTS:zerith_stub_fast>)
-  zerith_musl_compile(zerith-stub -Os)
+  zerith_musl_compile(zerith-stub -Oz)
   zerith_musl_link(zerith-stub)
 else()
   message(FATAL_ERROR "ZERITH_STUB_LIBC is '${ZERITH_STUB_LIBC}'; it takes musl or system")

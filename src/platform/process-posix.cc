@@ -119,9 +119,9 @@ void PlatformStart() {
   signal(SIGPIPE, SIG_IGN);
   StartKeyboard(0);
   StartPresenter(1);
-  // An ending that bypasses Halt (a return from main) still leaves the
-  // terminal as it was found.
-  atexit(RestoreTerminal);
+  // No atexit: every ending goes through Halt or a stop, which restore the
+  // terminal first (main never returns), and musl's atexit would bring an
+  // allocator into the stub.
 }
 
 void PlatformStartWithoutScreens() {
@@ -129,7 +129,6 @@ void PlatformStartWithoutScreens() {
   for (int signalNumber : TerminatingSignals) HandleUnlessIgnored(signalNumber, OnTerminate);
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
-  atexit(RestoreTerminal);
 }
 
 // Straight from the system: the few buffers of a run are too large and too

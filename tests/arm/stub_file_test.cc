@@ -59,7 +59,7 @@ TEST(ArmStubFile, PayloadOffsetIsItsOwnSize) {
 }
 
 TEST(ArmStubFile, FitsTheSizeBudget) {
-  EXPECT_LE(ReadArchStub().size(), StubSizeBudget);
+  EXPECT_LE(ReadArchStub().size(), ArmStubSizeBudget);
 }
 
 TEST(ArmStubFile, LinksMuslWithoutTheCxxRuntime) {

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-// What every installer pays for a Linux stub of any architecture, in bytes:
-// the screens' run and the command line's (--list, --check, --target)
+// What every installer pays for the x86-64 Linux stub, in bytes: the
+// screens' run and the command line's (--list, --check, --target, --info)
 // together.
 constexpr size_t StubSizeBudget = 72 * 1024;
+// The ARM stubs' allowance: the same code in ARM's fixed four-byte (arm64)
+// instructions takes about a tenth more even optimised across files.
+constexpr size_t ArmStubSizeBudget = 80 * 1024;
 
 // The file's lines; empty when it cannot be read.
 std::vector<std::string> FileLines(const std::string& path);
