@@ -108,6 +108,17 @@ void AppendTitle(LineBuffer& line, const uint8_t (&titleBlock)[TitleBlockSize]) 
   Halt(ExitDone);
 }
 
+// A payload that does not hold together writes nothing. Not inlined: its
+// line stays off the stack the extraction then runs on.
+[[gnu::noinline]] RecordTotals CountOrFail(uint32_t blockSize) {
+  RecordTotals totals;
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, "malformed payload: ");
+  if (CountRecords(blockSize, &totals, &line) != WalkFault::None) Fail(line);
+  return totals;
+}
+
 }  // namespace
 
 void InstallIntoTarget(const CommandLine& command) {
@@ -121,13 +132,7 @@ void InstallIntoTarget(const CommandLine& command) {
   }
   FreeSpace space;
   const bool checked = !command.noDiskSpace && FreeSpaceAt(command.target, false, &space);
-  RecordTotals totals;
-  char text[PayloadLineMax];
-  LineBuffer line = LineInto(text);
-  AppendChars(line, "malformed payload: ");
-  // A payload that does not hold together writes nothing.
-  if (CountRecords(checked ? space.blockSize : UsualBlockSize, &totals, &line) != WalkFault::None)
-    Fail(line);
+  const RecordTotals totals = CountOrFail(checked ? space.blockSize : UsualBlockSize);
   if (checked && totals.need > space.bytes)
     RefuseFullDisk(command.target, totals.need, space.bytes);
   EnterTarget(command.target);

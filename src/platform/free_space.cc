@@ -13,7 +13,7 @@ bool GoUp(char* path) {
   while (cut > 0 && !IsHostSeparator(path[cut - 1])) --cut;
   if (cut == 0) {
     if (std::strcmp(path, ".") == 0) return false;
-    std::strcpy(path, ".");
+    std::memcpy(path, ".", 2);
     return true;
   }
   // The root keeps its separator.

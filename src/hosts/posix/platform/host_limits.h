@@ -2,6 +2,8 @@
 // host it builds for (src/hosts/HOST/, CMakeLists.txt).
 #pragma once
 
+#include <cstdint>
+
 // The longest host path the stub builds, with its NUL.
 constexpr int HostPathMax = 4096;
 // Tables of the CRC-32: 16 take 16 KiB and go 16 bytes a step; 1 takes
@@ -11,3 +13,6 @@ constexpr int CrcSlices = 16;
 constexpr int ProgramNameShownMax = 1024;
 // The separator of the paths the line reports show.
 constexpr char HostSeparator = '/';
+// The bytes of a settings record's fields the stub holds: all the format
+// allows (SettingsFieldsMax, payload/settings.h).
+constexpr uint32_t SettingsHeldMax = 69711;
