@@ -127,6 +127,8 @@ const char* HostErrorText(int error) {
       return "Path not found";
     case AccessDenied:
       return "Access denied";
+    case 11:
+      return "Invalid format";
     case 15:
       return "Invalid drive";
     case NameTooLong:

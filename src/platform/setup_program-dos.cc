@@ -58,7 +58,7 @@ namespace {
 
 // A command tail: a length byte, at most 126 characters, a carriage return.
 constexpr int TailMax = 126;
-constexpr uint16_t FileNotFound = 2, PathNotFound = 3, NameTooLong = 0x7F;
+constexpr uint16_t FileNotFound = 2, PathNotFound = 3, NameTooLong = 0x7F, InvalidFormat = 0x0B;
 constexpr uint16_t EnvironmentAt = 0x2C, FirstFcbAt = 0x5C, SecondFcbAt = 0x6C;
 constexpr uint32_t VariableMax = sizeof DestinationVariable + 1 + HostPathMax;
 
@@ -68,6 +68,15 @@ struct [[gnu::packed]] ExecBlock {
   uint16_t tailOffset, tailSegment;
   uint16_t fcbOffset[2] = {FirstFcbAt, 0}, fcbSegment[2] = {0, 0};
 };
+
+// EXEC loads any file without an MZ header as a .COM image: a batch file or
+// a text would be run as machine code.
+bool IsProgramName(const char* name, size_t length) {
+  if (length < 4 || name[length - 4] != '.') return false;
+  char extension[4] = {};
+  for (int i = 0; i < 3; ++i) extension[i] = static_cast<char>(name[length - 3 + i] & ~0x20);
+  return std::strcmp(extension, "COM") == 0 || std::strcmp(extension, "EXE") == 0;
+}
 
 uint16_t Near(const void* p) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
@@ -166,6 +175,7 @@ SetupFailure RunSetupProgram(const SetupCommand& command) {
   char program[HostPathMax];
   const size_t length = std::strlen(command.arguments[0]);
   if (length >= sizeof program) return {NameTooLong, false};
+  if (!IsProgramName(command.arguments[0], length)) return {InvalidFormat, false};
   for (size_t i = 0; i <= length; ++i)
     program[i] = command.arguments[0][i] == '/' ? '\\' : command.arguments[0][i];
   char tail[TailMax + 2];

@@ -348,4 +348,39 @@ TEST_F(DosVendorInstallerTest, ShowsTheLicenceInstallsAndRunsTheSetupProgram) {
   EXPECT_EQ(" alpha Beta2", ReadWholeFile(PathOf("dos/PROD/TAIL.TXT")));
 }
 
+// A licence larger than the DOS stub holds: one line that says so before any
+// screen, exit 2, nothing installed.
+TEST_F(DosVendorInstallerTest, RefusesSettingsLargerThanItHolds) {
+  if (DosStub.empty()) GTEST_SKIP() << "this build makes no DOS stub (ZERITH_DOS_STUB)";
+  DosGlyphs glyphs;
+  ASSERT_TRUE(LoadGlyphs(ZERITH_DOS_GLYPHS_PATH, &glyphs))
+      << "no glyph table; dos.calibration makes it";
+  ASSERT_TRUE(WriteWholeFile(PathOf("tree/README.TXT"), "read me\r\n"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("dos/.keep"), ""));
+  std::string licence;
+  while (licence.size() < 3000) licence += "You may install it.\n";
+  ASSERT_TRUE(WriteWholeFile(PathOf("licence.txt"), licence));
+  const ProgramResult packed =
+      RunProgram({ZERITH_PACK_PATH, "--license", PathOf("licence.txt"), "--stub", DosStub, "-o",
+                  PathOf("dos/") + DosInstaller, PathOf("tree")});
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  DosBoxSetup setup;
+  setup.driveC = PathOf("dos");
+  setup.command = DosInstaller;
+  setup.holdScreen = true;
+  DosBoxSession onDos = StartDosBox(setup);
+  ASSERT_EQ("", onDos.startError) << DescribeDosBox(onDos);
+  DosScreen screen;
+  ASSERT_TRUE(WaitForDosText(onDos, glyphs,
+                             "Installer too large for this system: its settings record takes",
+                             StartTimeoutMs, &screen))
+      << DumpDosScreen(screen) << DescribeDosBox(onDos);
+  int code = -1;
+  ASSERT_TRUE(WaitForDosExitCode(onDos, RunTimeoutMs, &code)) << DescribeDosBox(onDos);
+  EXPECT_EQ(2, code);
+  ASSERT_TRUE(PressDosKeys(onDos, "space"));
+  ASSERT_TRUE(WaitForDosBoxExit(onDos, RunTimeoutMs)) << DescribeDosBox(onDos);
+  EXPECT_EQ((std::vector<std::string>{".keep", DosInstaller}), ListTree(PathOf("dos")));
+}
+
 }  // namespace
