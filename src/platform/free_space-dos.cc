@@ -1,5 +1,6 @@
-// The free space of a drive through int 21h 36h, whose answer the long-name
-// systems cap at 2 GiB less a cluster; more than that is plenty here.
+// The free space of a drive through int 21h 36h. Its counts are 16 bits, so
+// DOS reports at most about 2 GiB of a large drive: more than an installer
+// needs.
 #include "platform/bios-dos.h"
 #include "platform/free_space.h"
 
