@@ -41,15 +41,9 @@ void ShowLastLine(uint8_t attribute, const char* text) {
   MoveCursor(1, 20);
 }
 
-// Both ways into the extraction rebuild the path from the text as typed, with
-// one backslash added when it does not end in one already.
-[[noreturn]] void ExtractAndFinish(const CommandLine& line) {
-  AssignText(DestinationPath, WithTrailingBackslash(TypedDestination));
-  CurrentAttribute = LightGrey;
-  SetCursor(LogLeft, LogTop);
-  SetWindow(LogLeft, LogTop, LogRight, LogBottom);
-  const uint32_t faults = ExtractAll();
-
+// Not inlined, here and below: their texts stay off the stack the
+// extraction runs on, which on DOS shares one segment with all data.
+[[gnu::noinline, noreturn]] void FinishAfterExtraction(uint32_t faults, const CommandLine& line) {
   if (faults == 0) {
     ShowLastLine(Yellow, " All Done!  <so>  Press a key to continue");
     if (!SetupCommandWanted(line)) FinishAndExit(TextOf("All Done!"), ExitDone);
@@ -66,11 +60,21 @@ void ShowLastLine(uint8_t attribute, const char* text) {
   FinishAndExit(message, ExitFailed);
 }
 
+// Both ways into the extraction rebuild the path from the text as typed, with
+// one backslash added when it does not end in one already.
+[[noreturn]] void ExtractAndFinish(const CommandLine& line) {
+  AssignText(DestinationPath, WithTrailingBackslash(TypedDestination));
+  CurrentAttribute = LightGrey;
+  SetCursor(LogLeft, LogTop);
+  SetWindow(LogLeft, LogTop, LogRight, LogBottom);
+  FinishAfterExtraction(ExtractAll(), line);
+}
+
 // Before anything is made: a destination without room for the files stops
 // as a full disk does, with nothing created. A path the host cannot be asked
 // about, or a payload that does not hold together, is left to the
 // extraction, which stops on it as it always has.
-void StopWhenSpaceIsShort() {
+[[gnu::noinline]] void StopWhenSpaceIsShort() {
   char host[HostPathMax];
   FreeSpace space;
   if (MapDosPath(DestinationPath, host) != 0 || !FreeSpaceAt(host, true, &space)) return;
@@ -107,7 +111,7 @@ void RunDestinationDialogue(const CommandLine& line) {
   ExtractAndFinish(line);
 }
 
-void CreateDestination() {
+[[gnu::noinline]] void CreateDestination() {
   AssignText(DestinationPath, WithTrailingBackslash(DestinationPath));
   // The drive prefix (up to the first colon anywhere) is never probed alone.
   int16_t k = FindText(TextOf(":"), DestinationPath);

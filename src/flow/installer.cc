@@ -37,7 +37,8 @@ constexpr char RefusalPrefix[] = "Damaged installer: ";
 [[noreturn]] void RefuseBrokenSettings(const PayloadWalk& walk, WalkFault fault) {
   char text[PayloadLineMax];
   LineBuffer line = LineInto(text);
-  AppendChars(line, RefusalPrefix);
+  const bool beyondHost = walk.settingsProblem.fault == SettingsFault::BeyondHost;
+  AppendChars(line, beyondHost ? BeyondHostPrefix : RefusalPrefix);
   DescribeWalkFault(walk, fault, line);
   StopWithMessage(text, ExitFailed);
 }

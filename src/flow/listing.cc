@@ -24,7 +24,8 @@ struct OwnPayload {
 [[noreturn]] void StopOnWalkFault(const PayloadWalk& walk, WalkFault fault) {
   char text[PayloadLineMax];
   LineBuffer line = LineInto(text);
-  AppendChars(line, "malformed payload: ");
+  const bool beyondHost = walk.settingsProblem.fault == SettingsFault::BeyondHost;
+  AppendChars(line, beyondHost ? BeyondHostPrefix : "malformed payload: ");
   DescribeWalkFault(walk, fault, line);
   PrintError(text);
   Halt(ExitFailed);
@@ -56,10 +57,18 @@ void PrintTitle(const OwnPayload& own) {
   Print(text);
 }
 
+// A line as long as the longest setup line is taken from the buffers, which
+// have room for it beside a walk's input on every host.
+LineBuffer AllocateLine(uint32_t size) {
+  char* text = static_cast<char*>(AllocateBuffer(size));
+  text[0] = '\0';
+  return LineBuffer{text, size, 0};
+}
+
 void PrintSetupCommand() {
-  static char text[SetupLineMax];
-  LineBuffer line = LineInto(text);
-  if (FormatSetupLine(PayloadSettings, line)) Print(text);
+  LineBuffer line = AllocateLine(SetupLineMax);
+  if (FormatSetupLine(PayloadSettings, line)) Print(line.text);
+  ReleaseBuffer(line.text, SetupLineMax);
 }
 
 // --list and --check: one walk over the records, decoding them for a check.
@@ -134,16 +143,16 @@ void ShowInstallerInfo() {
   SealCheck seal;
   PayloadTotals totals;
   OpenInstallerFile(titleBlock, &seal, &totals);
-  static char text[PayloadLineMax + SetupLineMax];
-  LineBuffer line = LineInto(text);
   if (totals.fault != WalkFault::None && totals.fault != WalkFault::CutChunks) {
+    char text[PayloadLineMax];
+    LineBuffer line = LineInto(text);
     AppendChars(line, "malformed payload: ");
     DescribeTotalsFault(totals, line);
     PrintError(text);
     Halt(ExitFailed);
   }
   const InstallerSettings& settings = PayloadSettings;
-  line = LineInto(text);
+  LineBuffer line = AllocateLine(PayloadLineMax + SetupLineMax);
   FormatTitleLine(titleBlock, line);
   AppendChars(line, "\nentries: ");
   AppendEntryCounts(line, totals.entries);
@@ -165,7 +174,7 @@ void ShowInstallerInfo() {
               settings.destination.length);
   AppendChars(line, settings.needRoot ? "\nroot: required\n" : "\nroot: not required\n");
   FormatSealLine(seal, line);
-  Print(text);
+  Print(line.text);
   Halt(ExitDone);
 }
 

@@ -5,6 +5,7 @@
 #include "extract/run_files.h"
 #include "payload/escape.h"
 #include "platform/host_directory.h"
+#include "platform/host_limits.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/process_ending.h"
@@ -14,7 +15,8 @@
 namespace {
 
 constexpr uint8_t ExitNotFound = 127, ExitCannotRun = 126;
-constexpr size_t ShownMax = 512;  // bytes of the program's name shown; more are cut
+// Bytes of the program's name shown; more are cut.
+constexpr size_t ShownMax = ProgramNameShownMax < 512 ? ProgramNameShownMax : 512;
 
 }  // namespace
 
@@ -28,9 +30,9 @@ void RunSetupCommand(const char* directory, const CommandLine& line) {
   const int count = stored + line.setupArgumentCount;
   char** arguments = static_cast<char**>(
       AllocateBuffer(static_cast<uint32_t>(count + 1) * static_cast<uint32_t>(sizeof(char*))));
-  char* next = PayloadSettings.arguments;
+  const char* next = PayloadSettings.arguments;
   for (int i = 0; i < stored; ++i) {
-    arguments[i] = next;
+    arguments[i] = const_cast<char*>(next);
     next += std::strlen(next) + 1;
   }
   for (int i = stored; i < count; ++i)
@@ -41,11 +43,10 @@ void RunSetupCommand(const char* directory, const CommandLine& line) {
   char text[EscapedPerByte * ShownMax + 128];
   LineBuffer message = LineInto(text);
   AppendChars(message, "cannot run the setup command '");
-  char escaped[EscapedPerByte * ShownMax + 1];
+  // Escaped in place: the buffer has room for every byte escaped.
   const size_t length = std::strlen(arguments[0]);
-  EscapeName(reinterpret_cast<const uint8_t*>(arguments[0]), length < ShownMax ? length : ShownMax,
-             escaped);
-  AppendChars(message, escaped);
+  message.length += EscapeName(reinterpret_cast<const uint8_t*>(arguments[0]),
+                               length < ShownMax ? length : ShownMax, text + message.length);
   AppendChars(message, "': ");
   AppendChars(message, HostErrorText(failure.error));
   PrintError(text);

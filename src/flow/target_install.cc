@@ -57,8 +57,9 @@ void AppendTarget(LineBuffer& line, const char* target, size_t length) {
 
 // A payload that does not hold together writes nothing. A record cut off
 // after its header is left to the extraction, which names it as every
-// reader does.
-void RefuseMalformedPayload(const PayloadTotals& totals) {
+// reader does. Not inlined: its line stays off the stack the extraction
+// then runs on.
+[[gnu::noinline]] void RefuseMalformedPayload(const PayloadTotals& totals) {
   if (totals.fault == WalkFault::None || totals.fault == WalkFault::CutChunks) return;
   char text[PayloadLineMax];
   LineBuffer line = LineInto(text);

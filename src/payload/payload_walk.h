@@ -180,8 +180,8 @@ void FormatTitleLine(const uint8_t (&titleBlock)[TitleBlockSize], LineBuffer& li
 // a double quote inside written \x22. False, with nothing appended, when
 // there is no setup command.
 bool FormatSetupLine(const InstallerSettings& settings, LineBuffer& line);
-// Room for the longest setup line.
-constexpr size_t SetupLineMax = 8 + (EscapedPerByte + 4) * SetupArgumentsMax;
+// Room for the longest setup line this host holds.
+constexpr size_t SetupLineMax = 8 + (EscapedPerByte + 4) * SetupArgumentsHeld;
 // The heading of the listing's columns, then one line per record. The
 // columns: kind 4, mode 4, name 40, size 12, stored 12, CRC-32 8, one blank
 // between them, counted in characters (a UTF-8 name keeps its column); a

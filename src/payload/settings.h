@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/host_limits.h"
 #include "text/short_text.h"
 
 // The licence text as stored: code page 437, lines ended by LF.
@@ -39,6 +40,12 @@ enum class SettingsTag : uint8_t {
 constexpr uint8_t SettingsTagLast = static_cast<uint8_t>(SettingsTag::SetupCommand);
 constexpr uint32_t SettingsFieldsMax =
     4 * SettingsFieldHeaderSize + LicenceMax + DestinationDefaultMax + SetupArgumentsMax;
+static_assert(SettingsHeldMax <= SettingsFieldsMax, "a host holds at most the format's record");
+// The longest setup command this host's stub can hold in its record.
+constexpr uint32_t SetupArgumentsHeld =
+    SettingsHeldMax - SettingsFieldHeaderSize < SetupArgumentsMax
+        ? SettingsHeldMax - SettingsFieldHeaderSize
+        : SetupArgumentsMax;
 
 struct InstallerSettings {
   bool present = false;  // false for a payload without a settings record
@@ -51,7 +58,7 @@ struct InstallerSettings {
   // arguments. argumentCount counts the program; 0: no setup command.
   uint16_t argumentCount = 0;
   uint32_t argumentBytes = 0;
-  char arguments[SetupArgumentsMax] = {};
+  const char* arguments = nullptr;  // argumentBytes bytes, owned by the reader
 };
 
 // What is wrong with a settings record; the walk stops on it.
@@ -65,9 +72,15 @@ enum class SettingsFault : uint8_t {
   FieldLength,   // a length the field cannot have
   Unterminated,  // the setup command does not end in a NUL
   OutsideTree,   // the setup program is empty, absolute or has a .. component
+  BeyondHost,    // a fields length within the format's but over SettingsHeldMax
 };
 
 struct SettingsProblem {
   SettingsFault fault = SettingsFault::None;
-  uint8_t tag = 0;  // the field's, when the fault is in one
+  uint8_t tag = 0;      // the field's, when the fault is in one
+  uint32_t length = 0;  // the fields length, for BeyondHost
 };
+
+// Begins the line that refuses a record over SettingsHeldMax: the installer
+// is sound, this host's stub cannot hold it.
+constexpr char BeyondHostPrefix[] = "Installer too large for this system: ";

@@ -11,11 +11,37 @@ bool NeedsQuotes(const char* argument) {
   return false;
 }
 
+// The argument escaped straight into the line's free room, which the callers
+// size by SetupLineMax; an argument without room is dropped, as a line drops
+// what does not fit. An escape is \xHH, so every double quote left is one of
+// the argument's, written \x22 when quoted: a byte becomes at most
+// EscapedPerByte characters either way.
+void AppendEscapedArgument(LineBuffer& line, const char* argument, size_t count, bool quoted) {
+  if (line.capacity - line.length < EscapedPerByte * count + 1) return;
+  char* out = line.text + line.length;
+  size_t length = EscapeName(reinterpret_cast<const uint8_t*>(argument), count, out);
+  size_t quotes = 0;
+  for (size_t i = 0; quoted && i < length; ++i) quotes += out[i] == '"';
+  // From the end, so that every character moves once.
+  out[length + 3 * quotes] = '\0';
+  for (size_t from = length, to = length + 3 * quotes; quotes > 0 && from-- > 0;) {
+    if (out[from] != '"') {
+      out[--to] = out[from];
+      continue;
+    }
+    to -= 4;
+    out[to] = '\\';
+    out[to + 1] = 'x';
+    out[to + 2] = '2';
+    out[to + 3] = '2';
+  }
+  line.length += length + 3 * quotes;
+}
+
 }  // namespace
 
 bool FormatSetupLine(const InstallerSettings& settings, LineBuffer& line) {
   if (settings.argumentCount == 0) return false;
-  static char escaped[EscapedPerByte * SetupArgumentsMax + 1];
   AppendChars(line, "setup:");
   for (uint32_t at = 0; at < settings.argumentBytes;) {
     const char* argument = settings.arguments + at;
@@ -23,15 +49,7 @@ bool FormatSetupLine(const InstallerSettings& settings, LineBuffer& line) {
     while (argument[count] != 0) ++count;
     const bool quoted = NeedsQuotes(argument);
     AppendChars(line, quoted ? " \"" : " ");
-    const size_t length = EscapeName(reinterpret_cast<const uint8_t*>(argument), count, escaped);
-    // An escape is \xHH, so every double quote left is one of the argument's.
-    for (size_t i = 0; i < length; ++i) {
-      if (quoted && escaped[i] == '"') {
-        AppendChars(line, "\\x22");
-      } else {
-        AppendChar(line, escaped[i]);
-      }
-    }
+    AppendEscapedArgument(line, argument, count, quoted);
     if (quoted) AppendChar(line, '"');
     at += static_cast<uint32_t>(count) + 1;
   }

@@ -5,8 +5,9 @@
 
 namespace {
 
-// The fields as read; the licence is used where it stands.
-uint8_t storedFields[SettingsFieldsMax];
+// The fields as read; the licence and the setup command are used where they
+// stand.
+uint8_t storedFields[SettingsHeldMax];
 // A read of the record at most, as the file layer counts bytes.
 constexpr uint32_t ReadPiece = 32768;
 
@@ -26,6 +27,7 @@ constexpr const char* FaultText[] = {
     "a field of a wrong length",
     "a setup command without its last NUL",
     "a setup program outside the tree",
+    "",
 };
 
 // The program must name a file below the destination, as the packer found it.
@@ -55,7 +57,7 @@ SettingsFault TakeField(SettingsTag tag, const uint8_t* value, uint32_t length,
     case SettingsTag::SetupCommand:
       if (value[length - 1] != 0) return SettingsFault::Unterminated;
       if (!InsideTree(value)) return SettingsFault::OutsideTree;
-      std::memcpy(settings->arguments, value, length);
+      settings->arguments = reinterpret_cast<const char*>(value);
       settings->argumentBytes = length;
       for (uint32_t i = 0; i < length; ++i) settings->argumentCount += value[i] == 0;
       break;
@@ -102,6 +104,9 @@ WalkFault ReadSettings(PayloadWalk& walk, InstallerSettings* settings) {
   } else if (const uint32_t length = ReadLe32(head + sizeof SettingsMarker);
              length > SettingsFieldsMax) {
     problem.fault = SettingsFault::LongRecord;
+  } else if (length > SettingsHeldMax) {
+    problem.fault = SettingsFault::BeyondHost;
+    problem.length = length;
   } else {
     for (uint32_t done = 0; done < length && !cut; done += ReadPiece) {
       const uint32_t piece = length - done < ReadPiece ? length - done : ReadPiece;
@@ -119,6 +124,14 @@ WalkFault ReadSettings(PayloadWalk& walk, InstallerSettings* settings) {
 
 void DescribeSettingsProblem(const PayloadWalk& walk, LineBuffer& line) {
   const SettingsProblem& problem = walk.settingsProblem;
+  if (problem.fault == SettingsFault::BeyondHost) {
+    AppendChars(line, "its settings record takes ");
+    AppendUnsigned(line, problem.length);
+    AppendChars(line, " bytes, more than the ");
+    AppendUnsigned(line, SettingsHeldMax);
+    AppendChars(line, " bytes the installer can hold here");
+    return;
+  }
   AppendChars(line, "the settings record is malformed: ");
   AppendChars(line, FaultText[static_cast<int>(problem.fault)]);
   if (problem.tag == 0) return;

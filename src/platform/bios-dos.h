@@ -64,6 +64,14 @@ extern uint16_t LastWriteError;
 void StartDosClock();
 void StopDosClock();
 
+// A call taking a path in DS:DX: the long-file-name call, else, where the
+// system has none, the classic one; 0 or DOS's error. cx, when given, takes
+// CX after it (the attributes of 7143h/4300h). host_directory-dos.cc.
+int CallDosOnPath(uint16_t longAx, uint16_t shortAx, const char* path, uint16_t* cx);
+
+// Past DOS's own error numbers: arguments longer than a command tail takes.
+constexpr int DosTailTooLong = 0x100;
+
 // The current drive and directory as they were before --target entered
 // its directory (host_directory-dos.cc).
 void RestoreHostDirectory();

@@ -10,7 +10,7 @@ namespace {
 // The writer starts on pieces once this many wait, or when the caller waits
 // for it; the caller, once the ring is full, waits until half is free. Both
 // keep the wake-ups to a few per ring.
-constexpr uint32_t WriterBatch = FilePieceCount / 4;
+constexpr uint32_t WriterBatch = FilePieceCount >= 4 ? FilePieceCount / 4 : 1;
 constexpr uint32_t CallerRoom = FilePieceCount / 2;
 constexpr uint32_t RingBytes = FilePieceCount * uint32_t{FilePieceSize};
 static_assert(FilePieceCount <= WritePartsMax);

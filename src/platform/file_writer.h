@@ -8,12 +8,13 @@
 
 #include <cstdint>
 
+#include "platform/host_limits.h"
 #include "text/short_text.h"
 
 // The bytes of a piece: a decoded chunk, its data after a preamble.
 constexpr uint16_t FilePieceSize = 16384;
-// Pieces in flight at most; their buffers are the writer's memory.
-constexpr int FilePieceCount = 32;
+// Pieces in flight at most, FilePieceCount (platform/host_limits.h): their
+// buffers are the writer's memory.
 
 struct FilePiece {
   uint8_t* bytes;   // FilePieceSize bytes, the caller's to fill

@@ -15,8 +15,9 @@ uint16_t Near(const void* p) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-// The long-file-name call, else the classic one; 0 or DOS's error.
-int CallOnPath(uint16_t longAx, uint16_t shortAx, const char* path, uint16_t* cx = nullptr) {
+}  // namespace
+
+int CallDosOnPath(uint16_t longAx, uint16_t shortAx, const char* path, uint16_t* cx) {
   DosRegisters r;
   r.ax = longAx;
   r.dx = Near(path);
@@ -31,9 +32,11 @@ int CallOnPath(uint16_t longAx, uint16_t shortAx, const char* path, uint16_t* cx
   return r.carry ? r.ax : 0;
 }
 
+namespace {
+
 bool IsDirectory(const char* path) {
   uint16_t attributes = 0;
-  return CallOnPath(0x7143, 0x4300, path, &attributes) == 0 && (attributes & 0x10) != 0;
+  return CallDosOnPath(0x7143, 0x4300, path, &attributes) == 0 && (attributes & 0x10) != 0;
 }
 
 bool IsSeparator(char c) {
@@ -56,7 +59,7 @@ int MakeHostDirectories(const char* path, size_t* failedLength) {
       continue;
     const char kept = prefix[i];
     prefix[i] = '\0';
-    const int error = IsDirectory(prefix) ? 0 : CallOnPath(0x7139, 0x3900, prefix);
+    const int error = IsDirectory(prefix) ? 0 : CallDosOnPath(0x7139, 0x3900, prefix, nullptr);
     prefix[i] = kept;
     if (error != 0 && !IsDirectory(prefix)) {
       *failedLength = i;
@@ -104,7 +107,7 @@ void SelectDrive(uint8_t drive) {
 void RestoreHostDirectory() {
   if (!starting.kept) return;
   SelectDrive(starting.drive);
-  CallOnPath(0x713B, 0x3B00, starting.path);
+  CallDosOnPath(0x713B, 0x3B00, starting.path, nullptr);
 }
 
 // The drive too, when the path names one.
@@ -113,7 +116,7 @@ int EnterHostDirectory(const char* path) {
   if (path[0] != '\0' && path[1] == ':') {
     SelectDrive(static_cast<uint8_t>((path[0] | 0x20) - 'a'));
   }
-  return CallOnPath(0x713B, 0x3B00, path);
+  return CallDosOnPath(0x713B, 0x3B00, path, nullptr);
 }
 
 const char* HostErrorText(int error) {
@@ -124,10 +127,14 @@ const char* HostErrorText(int error) {
       return "Path not found";
     case AccessDenied:
       return "Access denied";
+    case 11:
+      return "Invalid format";
     case 15:
       return "Invalid drive";
     case NameTooLong:
       return "File name too long";
+    case DosTailTooLong:
+      return "Arguments too long for a command line";
     default:
       return "DOS error";
   }

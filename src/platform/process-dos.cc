@@ -106,6 +106,10 @@ uint32_t arenaUsed = 0, buffersOut = 0;
 
 }  // namespace
 
+// The screens use it before the extraction, while at most the first buffer
+// is out (the space check's walk).
+uint8_t* const SpareScreen = arena + BufferArenaSize - ScreenBytes;
+
 uint16_t CriticalErrorNumber() {
   return DosCriticalError & 0xFF;
 }

@@ -17,6 +17,14 @@
 
 namespace {
 
+uint8_t spareScreen[ScreenBytes];
+
+}  // namespace
+
+uint8_t* const SpareScreen = spareScreen;
+
+namespace {
+
 struct Presenter {
   int fd = -1;  // -1: not started, nothing is sent
   TerminalSize size;

@@ -17,6 +17,14 @@
 
 namespace {
 
+uint8_t spareScreen[ScreenBytes];
+
+}  // namespace
+
+uint8_t* const SpareScreen = spareScreen;
+
+namespace {
+
 // Blanks around the picture and behind the message: light grey on black.
 constexpr WORD BlankAttribute = 0x07;
 // The console cannot blink, and bit 7 would be a bright background there.

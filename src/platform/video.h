@@ -20,6 +20,12 @@ constexpr uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5
 // The colour text memory (the PC's B8000): character byte, then attribute
 // byte, per cell. Starts as blanks in light grey on black.
 extern uint8_t* const ScreenMemory;
+// An off-screen area of ScreenBytes in the same layout: the banner's decoding
+// area, and the saved screen of the yes/no question; used only before the
+// extraction takes its buffers. The host's: on DOS it is the end of the
+// chunk buffers' area, idle until then, so the data segment keeps its 4000
+// bytes for the stack.
+extern uint8_t* const SpareScreen;
 // The display page active at start; there is one page, so always 0.
 uint8_t VideoActivePage();
 

@@ -9,7 +9,6 @@
 
 uint16_t ActivePage = 0;
 uint16_t PageBase = 0;
-uint8_t SpareScreen[ScreenBytes];
 
 namespace {
 

@@ -17,9 +17,6 @@
 extern uint16_t ActivePage;
 // Byte offset of ActivePage's first cell; only WriteAt and WriteCharsAt add it.
 extern uint16_t PageBase;
-// Off-screen area in the screen layout: the banner's decoding area, and the
-// saved screen of the yes/no question.
-extern uint8_t SpareScreen[ScreenBytes];
 
 void InitScreenModel();
 

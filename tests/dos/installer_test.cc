@@ -261,4 +261,126 @@ INSTANTIATE_TEST_SUITE_P(Endings, DosEndingTest, testing::ValuesIn(Endings),
                            return std::string(param.param.name);
                          });
 
+// A .COM that writes its command tail to TAIL.TXT in the working directory
+// and ends with exit code 7.
+std::string TailWriterProgram() {
+  const unsigned char code[] = {
+      0xB4, 0x3C,              // mov ah, 3Ch: create
+      0x31, 0xC9,              // xor cx, cx
+      0xBA, 0x21, 0x01,        // mov dx, name
+      0xCD, 0x21,              // int 21h
+      0x89, 0xC3,              // mov bx, ax
+      0xB4, 0x40,              // mov ah, 40h: write
+      0x30, 0xED,              // xor ch, ch
+      0x8A, 0x0E, 0x80, 0x00,  // mov cl, [80h]: the tail's length
+      0xBA, 0x81, 0x00,        // mov dx, 81h: the tail
+      0xCD, 0x21,              // int 21h
+      0xB4, 0x3E,              // mov ah, 3Eh: close
+      0xCD, 0x21,              // int 21h
+      0xB8, 0x07, 0x4C,        // mov ax, 4C07h
+      0xCD, 0x21,              // int 21h
+  };
+  return std::string(reinterpret_cast<const char*>(code), sizeof code) + "TAIL.TXT" +
+         std::string(1, '\0');
+}
+
+// A vendor's installer: the licence screen as on Linux, then the default
+// destination; after the install its setup program runs in the destination
+// with its arguments, and its exit code is the installer's.
+class DosVendorInstallerTest : public TempDirTest {};
+
+TEST_F(DosVendorInstallerTest, ShowsTheLicenceInstallsAndRunsTheSetupProgram) {
+  if (DosStub.empty()) GTEST_SKIP() << "this build makes no DOS stub (ZERITH_DOS_STUB)";
+  DosGlyphs glyphs;
+  ASSERT_TRUE(LoadGlyphs(ZERITH_DOS_GLYPHS_PATH, &glyphs))
+      << "no glyph table; dos.calibration makes it";
+  ASSERT_TRUE(WriteWholeFile(PathOf("tree/POST.COM"), TailWriterProgram()));
+  ASSERT_TRUE(WriteWholeFile(PathOf("tree/README.TXT"), "read me\r\n"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("licence.txt"),
+                             "Sample Product licence\n\nYou may install it.\nThat is all.\n"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("dos/.keep"), ""));
+  ASSERT_TRUE(WriteWholeFile(PathOf("linux/.keep"), ""));
+  const std::string linuxInstaller = PathOf("setup.run");
+  const std::vector<std::string> pack = {
+      ZERITH_PACK_PATH,      "--title",       "Sample Product", "--license",
+      PathOf("licence.txt"), "--destination", "C:\\PROD"};
+  const std::vector<std::string> setup = {PathOf("tree"), "POST.COM", "alpha", "Beta2"};
+  for (const std::string& stub : {std::string(), DosStub}) {
+    std::vector<std::string> argv = pack;
+    if (!stub.empty()) argv.insert(argv.end(), {"--stub", stub});
+    argv.insert(argv.end(), {"-o", stub.empty() ? linuxInstaller : PathOf("dos/") + DosInstaller});
+    argv.insert(argv.end(), setup.begin(), setup.end());
+    const ProgramResult packed = RunProgram(argv);
+    ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  }
+
+  ChildSetup linuxSetup;
+  linuxSetup.argv = {linuxInstaller};
+  linuxSetup.workingDir = PathOf("linux");
+  PtyProcess onLinux = StartInPty(linuxSetup, TerminalRows + 1);
+  DosBoxSetup dosSetup;
+  dosSetup.driveC = PathOf("dos");
+  dosSetup.command = DosInstaller;
+  dosSetup.holdScreen = true;
+  DosBoxSession onDos = StartDosBox(dosSetup);
+  ASSERT_EQ("", onDos.startError) << DescribeDosBox(onDos);
+  DosScreen screen;
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectSameDosScreensAtEachStage({onLinux, "Linux", onDos, glyphs, QuietMs, StartTimeoutMs},
+                                      {{"licence screen", "", "Do you accept the licence? [y/n] "},
+                                       {"destination screen with its default", "y", "C:\\PROD"}},
+                                      &screen));
+
+  ASSERT_TRUE(SendDosKeys(onDos, KeyEnter));
+  ASSERT_TRUE(WaitForDosText(onDos, glyphs, Question, RunTimeoutMs, &screen))
+      << DumpDosScreen(screen);
+  ASSERT_TRUE(SendDosKeys(onDos, "y"));
+  ASSERT_TRUE(WaitForDosText(onDos, glyphs, AllDone, RunTimeoutMs, &screen))
+      << DumpDosScreen(screen);
+  ASSERT_TRUE(SendDosKeys(onDos, " "));
+  int code = -1;
+  ASSERT_TRUE(WaitForDosExitCode(onDos, RunTimeoutMs, &code)) << DescribeDosBox(onDos);
+  EXPECT_EQ(7, code);
+  ASSERT_TRUE(PressDosKeys(onDos, "space"));
+  ASSERT_TRUE(WaitForDosBoxExit(onDos, RunTimeoutMs)) << DescribeDosBox(onDos);
+  EXPECT_EQ("read me\r\n", ReadWholeFile(PathOf("dos/PROD/README.TXT")));
+  // DOS hands the program one line, which it splits itself.
+  EXPECT_EQ(" alpha Beta2", ReadWholeFile(PathOf("dos/PROD/TAIL.TXT")));
+}
+
+// A licence larger than the DOS stub holds: one line that says so before any
+// screen, exit 2, nothing installed.
+TEST_F(DosVendorInstallerTest, RefusesSettingsLargerThanItHolds) {
+  if (DosStub.empty()) GTEST_SKIP() << "this build makes no DOS stub (ZERITH_DOS_STUB)";
+  DosGlyphs glyphs;
+  ASSERT_TRUE(LoadGlyphs(ZERITH_DOS_GLYPHS_PATH, &glyphs))
+      << "no glyph table; dos.calibration makes it";
+  ASSERT_TRUE(WriteWholeFile(PathOf("tree/README.TXT"), "read me\r\n"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("dos/.keep"), ""));
+  std::string licence;
+  while (licence.size() < 3000) licence += "You may install it.\n";
+  ASSERT_TRUE(WriteWholeFile(PathOf("licence.txt"), licence));
+  const ProgramResult packed =
+      RunProgram({ZERITH_PACK_PATH, "--license", PathOf("licence.txt"), "--stub", DosStub, "-o",
+                  PathOf("dos/") + DosInstaller, PathOf("tree")});
+  ASSERT_EQ(0, packed.exitCode) << DescribeResult(packed);
+  DosBoxSetup setup;
+  setup.driveC = PathOf("dos");
+  setup.command = DosInstaller;
+  setup.holdScreen = true;
+  DosBoxSession onDos = StartDosBox(setup);
+  ASSERT_EQ("", onDos.startError) << DescribeDosBox(onDos);
+  DosScreen screen;
+  ASSERT_TRUE(WaitForDosText(onDos, glyphs,
+                             "Installer too large for this system: its settings record takes",
+                             StartTimeoutMs, &screen))
+      << DumpDosScreen(screen) << DescribeDosBox(onDos);
+  int code = -1;
+  ASSERT_TRUE(WaitForDosExitCode(onDos, RunTimeoutMs, &code)) << DescribeDosBox(onDos);
+  EXPECT_EQ(2, code);
+  ASSERT_TRUE(PressDosKeys(onDos, "space"));
+  ASSERT_TRUE(WaitForDosBoxExit(onDos, RunTimeoutMs)) << DescribeDosBox(onDos);
+  EXPECT_EQ((std::vector<std::string>{".keep", DosInstaller}), ListTree(PathOf("dos")));
+}
+
 }  // namespace

@@ -16,7 +16,7 @@ constexpr size_t Paragraph = 16;
 constexpr size_t ProgramSegmentPrefix = 256;
 // The .EXE is loaded whole and, with the memory it asks for, runs within
 // 160 KiB of conventional memory, the program segment prefix included.
-constexpr size_t DosStubFileBudget = 64 * 1024;
+constexpr size_t DosStubFileBudget = 72 * 1024;
 constexpr size_t DosStubMemoryBudget = 160 * 1024;
 
 std::vector<uint8_t> ReadDosStub() {

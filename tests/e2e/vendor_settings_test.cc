@@ -153,6 +153,10 @@ TEST_F(VendorSettingsTest, WithoutSettingsThePayloadIsTheOneWrittenBefore) {
       << info.out;
 }
 
+// Only a host short of memory holds less (the DOS stub's test in DOSBox).
+static_assert(SettingsHeldMax == SettingsFieldsMax,
+              "this host holds every record the format allows");
+
 struct MalformedCase {
   const char* what;
   std::string settings;

@@ -1,5 +1,6 @@
 #include "pack/settings_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "payload/little_endian.h"
@@ -43,11 +44,11 @@ std::vector<uint8_t> FormatSettingsRecord(const PackSettings& settings) {
     for (const std::string& argument : settings.command) strings += argument + '\0';
     AppendField(SettingsTag::SetupCommand, strings, &fields);
   }
-  std::vector<uint8_t> record(SettingsMarker, SettingsMarker + sizeof SettingsMarker);
-  uint8_t length[4];
-  WriteLe32(length, static_cast<uint32_t>(fields.size()));
-  record.insert(record.end(), length, length + 4);
-  record.insert(record.end(), fields.begin(), fields.end());
+  // Sized once: GCC 12 takes inserts after a 4-byte start for overflows.
+  std::vector<uint8_t> record(SettingsHeaderSize + fields.size());
+  std::copy(SettingsMarker, SettingsMarker + sizeof SettingsMarker, record.begin());
+  WriteLe32(record.data() + sizeof SettingsMarker, static_cast<uint32_t>(fields.size()));
+  std::copy(fields.begin(), fields.end(), record.begin() + SettingsHeaderSize);
   return record;
 }
 

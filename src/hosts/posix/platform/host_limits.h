@@ -2,6 +2,8 @@
 // host it builds for (src/hosts/HOST/, CMakeLists.txt).
 #pragma once
 
+#include <cstdint>
+
 // The longest host path the stub builds, with its NUL.
 constexpr int HostPathMax = 4096;
 // Tables of the CRC-32: 16 take 16 KiB and go 16 bytes a step; 1 takes
@@ -14,3 +16,9 @@ constexpr char HostSeparator = '/';
 // What each thread keeps of its own (the file writer runs beside the
 // extraction).
 #define HostThreadLocal thread_local
+// The bytes of a settings record's fields the stub holds: all the format
+// allows (SettingsFieldsMax, payload/settings.h).
+constexpr uint32_t SettingsHeldMax = 69711;
+// Pieces of the file writer in flight at most: 512 KiB, time enough for
+// the writer thread to keep up with the decoding.
+constexpr int FilePieceCount = 32;
