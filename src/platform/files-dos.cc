@@ -334,13 +334,7 @@ uint16_t WriteBlock(DosFile& file, const void* buffer, uint16_t count) {
 }
 
 uint32_t WriteParts(DosFile& file, const WritePart* parts, int count) {
-  uint32_t done = 0;
-  for (int i = 0; i < count; ++i) {
-    const uint16_t put = WriteBlock(file, parts[i].bytes, parts[i].count);
-    done += put;
-    if (put != parts[i].count) break;
-  }
-  return done;
+  return WriteEachPart(file, parts, count);
 }
 
 bool AtEndOfFile(DosFile& file) {

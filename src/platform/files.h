@@ -46,6 +46,9 @@ struct WritePart {
 };
 constexpr int WritePartsMax = 64;
 uint32_t WriteParts(DosFile& file, const WritePart* parts, int count);
+// WriteParts for a host without a gathered write: a WriteBlock a part, up to
+// the first short one.
+uint32_t WriteEachPart(DosFile& file, const WritePart* parts, int count);
 bool AtEndOfFile(DosFile& file);
 // The size in whole records, up to readEnd; 0, with the code pending, when
 // it cannot be told.
