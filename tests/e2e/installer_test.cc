@@ -59,8 +59,10 @@ class InstallerTest : public TempDirTest {
     SendKeys(p, key);
   }
 
+  void WaitForAllDone() { ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p); }
+
   void FinishExtraction() {
-    ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p);
+    WaitForAllDone();
     SendKeys(p, " ");
   }
 
@@ -186,7 +188,9 @@ TEST_P(ExistingDestinationTest, ExtractsWithOneBackslashAdded) {
   ASSERT_EQ(0, mkdir(PathOf("dest").c_str(), 0755));
   Start();
   TypeDestination(DosPath(temp.path) + GetParam());
-  FinishExtraction();
+  // Read before the key: on a busy machine the transition it starts could
+  // be under way by the time the key's own read of the output is done.
+  WaitForAllDone();
   // The first status line: the end of the target path, the size, a full bar.
   const std::string target = DosPath(temp.path) + "\\dest\\README.TXT";
   EXPECT_EQ(target.substr(target.size() - 29), TextAt(p, 15, 11, 29)) << DumpScreen(p);
@@ -195,6 +199,7 @@ TEST_P(ExistingDestinationTest, ExtractsWithOneBackslashAdded) {
   EXPECT_EQ("100%", TextAt(p, 75, 11, 4));
   // After three files and their two directories.
   ExpectLastLine(16, AllDone, 14);
+  SendKeys(p, " ");
   ExpectClosingScreen("All Done!", 0);
   ExpectFilesIn("dest");
 }
