@@ -79,7 +79,7 @@ void ShowLastLine(uint8_t attribute, const char* text) {
   FreeSpace space;
   if (MapDosPath(DestinationPath, host) != 0 || !FreeSpaceAt(host, true, &space)) return;
   const PayloadTotals& totals = InstallerTotals;
-  if (totals.fault != WalkFault::None && totals.fault != WalkFault::CutChunks) return;
+  if (!TotalsHoldTogether(totals)) return;
   if (SpaceNeeded(totals, space.blockSize) > space.bytes) StopWithRuntimeError(IoDiskWriteError);
 }
 

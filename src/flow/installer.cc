@@ -10,6 +10,7 @@
 #include "payload/seal.h"
 #include "platform/console.h"
 #include "platform/io_result.h"
+#include "platform/messages.h"
 #include "platform/privilege.h"
 #include "platform/process.h"
 #include "platform/random.h"
@@ -68,6 +69,17 @@ void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], SealCheck* sealFound,
   if (settings != WalkFault::None) RefuseBrokenSettings(walk, settings);
   PayloadRecordsAt = walk.position;
   if (sealFound != nullptr) *sealFound = seal;
+}
+
+// Not inlined: its line stays off the stack the extraction then runs on.
+[[gnu::noinline]] void RefuseMalformedPayload(const PayloadTotals& totals) {
+  if (TotalsHoldTogether(totals)) return;
+  char text[PayloadLineMax];
+  LineBuffer line = LineInto(text);
+  AppendChars(line, "malformed payload: ");
+  DescribeTotalsFault(totals, line);
+  PrintError(text);
+  Halt(ExitFailed);
 }
 
 void RefuseUnlessPrivileged() {

@@ -27,6 +27,9 @@ void StartUpAndReadTitle();
 // counted in the same reading.
 void OpenInstallerFile(uint8_t (&block)[TitleBlockSize], SealCheck* seal = nullptr,
                        PayloadTotals* totals = nullptr);
+// A payload whose count does not hold together (TotalsHoldTogether) is
+// refused with one line, before anything is written.
+void RefuseMalformedPayload(const PayloadTotals& totals);
 // What the screens' run counted at start-up, for the space check.
 extern PayloadTotals InstallerTotals;
 // An installer marked for root (PayloadSettings.needRoot) is refused with one

@@ -143,14 +143,7 @@ void ShowInstallerInfo() {
   SealCheck seal;
   PayloadTotals totals;
   OpenInstallerFile(titleBlock, &seal, &totals);
-  if (totals.fault != WalkFault::None && totals.fault != WalkFault::CutChunks) {
-    char text[PayloadLineMax];
-    LineBuffer line = LineInto(text);
-    AppendChars(line, "malformed payload: ");
-    DescribeTotalsFault(totals, line);
-    PrintError(text);
-    Halt(ExitFailed);
-  }
+  RefuseMalformedPayload(totals);
   const InstallerSettings& settings = PayloadSettings;
   LineBuffer line = AllocateLine(PayloadLineMax + SetupLineMax);
   FormatTitleLine(titleBlock, line);

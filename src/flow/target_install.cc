@@ -55,19 +55,6 @@ void AppendTarget(LineBuffer& line, const char* target, size_t length) {
   Halt(static_cast<uint8_t>(IoDiskWriteError));
 }
 
-// A payload that does not hold together writes nothing. A record cut off
-// after its header is left to the extraction, which names it as every
-// reader does. Not inlined: its line stays off the stack the extraction
-// then runs on.
-[[gnu::noinline]] void RefuseMalformedPayload(const PayloadTotals& totals) {
-  if (totals.fault == WalkFault::None || totals.fault == WalkFault::CutChunks) return;
-  char text[PayloadLineMax];
-  LineBuffer line = LineInto(text);
-  AppendChars(line, "malformed payload: ");
-  DescribeTotalsFault(totals, line);
-  Fail(line);
-}
-
 void EnterTarget(const char* target) {
   char text[PayloadLineMax];
   LineBuffer line = LineInto(text);

@@ -483,6 +483,10 @@ void FormatCheckLine(const PayloadWalk& walk, WalkFault fault, const WalkedRecor
   if (!DescribeRecordFault(record, line)) AppendChars(line, "ok");
 }
 
+bool TotalsHoldTogether(const PayloadTotals& totals) {
+  return totals.fault == WalkFault::None || totals.fault == WalkFault::CutChunks;
+}
+
 void DescribeTotalsFault(const PayloadTotals& totals, LineBuffer& line) {
   PayloadWalk walk;
   walk.position = totals.faultPosition;

@@ -205,3 +205,7 @@ void DescribeSettingsProblem(const PayloadWalk& walk, LineBuffer& line);
 void DescribeWalkFault(const PayloadWalk& walk, WalkFault fault, LineBuffer& line);
 // The same for what ended a count of the totals.
 void DescribeTotalsFault(const PayloadTotals& totals, LineBuffer& line);
+// Whether the count holds together: it reached the payload's end, or a
+// record cut off after its header, which the extraction names as every
+// reader does.
+bool TotalsHoldTogether(const PayloadTotals& totals);
