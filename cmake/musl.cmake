@@ -91,7 +91,7 @@ endif()
 # Compiles target's sources against musl, at optimisation level `level`.
 function(zerith_musl_compile target level)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src"
-                             "${CMAKE_SOURCE_DIR}/src/hosts/${ZERITH_PLATFORM}" "${ZERITH_GENERATED_DIR}")
+                             "${ZERITH_HOST_LIMITS_DIR}" "${ZERITH_GENERATED_DIR}")
   target_compile_options(${target} PRIVATE ${musl_include_options} ${level} -fno-exceptions
                          -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables
                          -fno-unwind-tables -fno-stack-protector -fno-pie -ffunction-sections

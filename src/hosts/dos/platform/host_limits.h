@@ -1,5 +1,5 @@
-// Sizes that differ by host: the build takes this folder's copy for the
-// host it builds for (src/hosts/HOST/, CMakeLists.txt). DOS has one 64 KiB
+// Sizes that differ by host, for DOS: the build takes this folder's copy
+// there and src/hosts/flat/'s on Linux and Windows. DOS has one 64 KiB
 // segment for all data, stack and both chunk buffers included.
 #pragma once
 

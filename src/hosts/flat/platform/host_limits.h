@@ -1,5 +1,6 @@
-// Sizes that differ by host: the build takes this folder's copy for the
-// host it builds for (src/hosts/HOST/, CMakeLists.txt).
+// Sizes that differ by host, for the hosts with a flat address space,
+// Linux and Windows: the build takes this folder's copy (src/hosts/flat/)
+// or DOS's (src/hosts/dos/), CMakeLists.txt.
 #pragma once
 
 #include <cstdint>
