@@ -5,6 +5,7 @@
 // check as another user, the space check on a small file system, and the
 // default destination in the field.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,6 +278,10 @@ class SmallFileSystemTest : public VendorSettingsTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(VendorSettingsTest::SetUp());
     ASSERT_EQ(0, mkdir(PathOf("small").c_str(), 0755));
+    // In a mount namespace of this test's own where it may have one: a
+    // wine process of another test that starts while the system's mounts
+    // change may fail to start.
+    if (unshare(CLONE_NEWNS) == 0) mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
     if (mount("tmpfs", PathOf("small").c_str(), "tmpfs", 0, "size=64k") != 0)
       GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     mounted = true;

@@ -627,9 +627,8 @@ TEST_F(WindowsInstallerTest, TheSetupCommandGetsItsArgumentsAndGivesItsExitCode)
 
 // The settings and the checks before anything is written, with the Windows
 // calls: --info shows what was stored; wine's user counts as an elevated
-// administrator, so an installer for root installs; a tmpfs of 32 KiB,
-// when this test may mount one, is too small for the tree.
-TEST_F(WindowsInstallerTest, ShowsItsSettingsAndRefusesADestinationWithoutRoom) {
+// administrator, so an installer for root installs.
+TEST_F(WindowsInstallerTest, ShowsItsSettingsAndInstallsForRoot) {
   ASSERT_TRUE(WriteWholeFile(PathOf("LICENSE"), "Terms\n"));
   const ProgramResult packed =
       RunProgram({ZERITH_PACK_PATH, "--title", "E2E Product", "--stub", ZERITH_WINDOWS_STUB_PATH,
@@ -647,11 +646,20 @@ TEST_F(WindowsInstallerTest, ShowsItsSettingsAndRefusesADestinationWithoutRoom) 
   const ProgramResult installed = RunWithPipedKeys("", {"--target", "out", "--accept", "--noexec"});
   EXPECT_EQ(0, installed.exitCode) << DescribeResult(installed);
   ExpectFilesIn(PathOf("win/out"));
+}
 
+// A tmpfs of 32 KiB, when this test may mount one, is too small for the
+// tree. The mount must be the wine server's too, which opens the files, so
+// it is one of the whole system's: a wine process that starts while the
+// mounts change may fail to start, and ctest runs this test alone
+// (tests/CMakeLists.txt).
+using WindowsSmallDriveTest = WindowsInstallerTest;
+
+TEST_F(WindowsSmallDriveTest, RefusesADestinationWithoutRoom) {
   ASSERT_EQ(0, mkdir(PathOf("win/small").c_str(), 0755));
   if (mount("tmpfs", PathOf("win/small").c_str(), "tmpfs", 0, "size=32k") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  const ProgramResult refused = RunWithPipedKeys("", {"--target", "small\\dest", "--accept"});
+  const ProgramResult refused = RunWithPipedKeys("", {"--target", "small\\dest"});
   umount2(PathOf("win/small").c_str(), MNT_DETACH);
   EXPECT_EQ(101, refused.exitCode) << DescribeResult(refused);
   EXPECT_NE(std::string::npos, refused.err.find("setup.exe: not enough space for 'small\\dest': "))
