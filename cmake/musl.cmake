@@ -83,9 +83,31 @@ endforeach()
 # 64-bit ARM's fixed four-byte instructions make the code a tenth larger than
 # on x86-64; optimising across files at the link takes it back within the
 # budget. Each function keeps the level it was compiled at.
+# The link compiles the program as one unit: split into parts for parallel
+# compilation, a call into another part must assume the callee uses every
+# register it may, and the callers save more (0.3 KB on x86-64).
 set(musl_lto "")
+set(musl_lto_link "")
 if(ZERITH_CPU STREQUAL "aarch64" OR ZERITH_CPU STREQUAL "x86")
   set(musl_lto -flto)
+  set(musl_lto_link -flto-partition=one)
+endif()
+
+# The libc.a the stub links. musl starts each function on a 16-byte boundary;
+# x86-64 code runs from any byte, and none of musl's is a loop the stub waits
+# on, so the x86-64 stub links a copy whose code is not aligned: 0.8 KB of
+# padding less. The other processors keep musl's (their instructions must be
+# aligned).
+set(ZERITH_STUB_MUSL_LIBC "${ZERITH_MUSL_LIBRARY_DIR}/libc.a")
+if(ZERITH_CPU STREQUAL "x86")
+  set(ZERITH_STUB_MUSL_LIBC "${CMAKE_BINARY_DIR}/musl/libc.a")
+  add_custom_command(OUTPUT "${ZERITH_STUB_MUSL_LIBC}"
+                     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/musl"
+                     COMMAND "${CMAKE_OBJCOPY}" --set-section-alignment ".text*=1"
+                             "${ZERITH_MUSL_LIBRARY_DIR}/libc.a" "${ZERITH_STUB_MUSL_LIBC}"
+                     DEPENDS "${ZERITH_MUSL_LIBRARY_DIR}/libc.a"
+                     COMMENT "Copying musl's libc.a with its code unaligned" VERBATIM)
+  add_custom_target(zerith-musl-libc DEPENDS "${ZERITH_STUB_MUSL_LIBC}")
 endif()
 
 # Compiles target's sources against musl, at optimisation level `level`.
@@ -112,12 +134,18 @@ function(zerith_musl_link target)
                       # with a page-sized "common page" ld aligns it to a page
                       # boundary whenever that saves a page of memory, padding
                       # the file by up to 4 KiB.
-                      -Wl,-z,common-page-size=64 ${musl_lto} -Oz
+                      -Wl,-z,common-page-size=64 ${musl_lto} ${musl_lto_link} -Oz
                       "${ZERITH_MUSL_LIBRARY_DIR}/crt1.o" "${ZERITH_MUSL_LIBRARY_DIR}/crti.o"
                       "${musl_crtbegin}")
-  target_link_libraries(${target} PRIVATE -Wl,--start-group "${ZERITH_MUSL_LIBRARY_DIR}/libc.a"
+  # libc.a is handed to the linker as it is (-Wl,), so that the map names it
+  # by its full path even in the build tree, as the test of the link expects.
+  target_link_libraries(${target} PRIVATE -Wl,--start-group "-Wl,${ZERITH_STUB_MUSL_LIBC}"
                         "${musl_libgcc}" -Wl,--end-group "${musl_crtend}"
                         "${ZERITH_MUSL_LIBRARY_DIR}/crtn.o")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${ZERITH_STUB_MUSL_LIBC}")
+  if(TARGET zerith-musl-libc)
+    add_dependencies(${target} zerith-musl-libc)
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
                      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DSTRIP=${CMAKE_STRIP}
                              "-DFILE=$<TARGET_FILE:${target}>"

@@ -50,6 +50,9 @@ elseif(zerith_stub_libc STREQUAL "musl")
                          -falign-loops=1 -falign-labels=1)
   target_sources(zerith-stub PRIVATE ${stub_sources} $<TARGET_OBJECTS:zerith_stub_fast>)
   zerith_musl_compile(zerith-stub -Oz)
+  # A switch becomes a chain of compares, not a table of 8-byte addresses in
+  # the constants: 1.0 KB less on x86-64, nothing a person waits on.
+  target_compile_options(zerith-stub PRIVATE -fno-jump-tables)
   zerith_musl_link(zerith-stub)
 else()
   message(FATAL_ERROR "ZERITH_STUB_LIBC is '${ZERITH_STUB_LIBC}'; it takes musl or system")
