@@ -61,10 +61,12 @@ bool FailOn(char (&error)[CommandErrorMax], const char* before, const char* give
 }
 
 // The option the name stands for; nullptr with *error set when none.
+// strlen, memchr and memcmp here and below, not strncmp and strchr: the stub
+// has the first three anyway, and the other two would add 0.4 KB of musl.
 const OptionName* FindOption(const char* arg, GivenName given, char (&error)[CommandErrorMax]) {
   for (const OptionName& option : Options) {
-    if (std::strncmp(option.name, given.start, given.length) == 0 &&
-        option.name[given.length] == '\0') {
+    if (std::strlen(option.name) == given.length &&
+        std::memcmp(option.name, given.start, given.length) == 0) {
       return &option;
     }
   }
@@ -107,9 +109,9 @@ bool SetAction(CommandLine* line, CommandAction action, char (&error)[CommandErr
 bool TakeLongOption(int argc, const char* const* argv, int* i, CommandLine* line, bool* done,
                     char (&error)[CommandErrorMax]) {
   const char* arg = argv[*i] + 2;
-  const char* equals = std::strchr(arg, '=');
-  const GivenName given{arg,
-                        equals != nullptr ? static_cast<size_t>(equals - arg) : std::strlen(arg)};
+  const size_t length = std::strlen(arg);
+  const char* equals = static_cast<const char*>(std::memchr(arg, '=', length));
+  const GivenName given{arg, equals != nullptr ? static_cast<size_t>(equals - arg) : length};
   const OptionName* option = FindOption(argv[*i], given, error);
   if (option == nullptr) return false;
   const char* value = nullptr;

@@ -100,7 +100,8 @@ const char* FirstNonEmpty(const char* a, const char* b, const char* c) {
 // library compares them. Empty when there is none or it is too long.
 void NormalisedCodeset(const char* name, char* out, int capacity) {
   int n = 0;
-  const char* dot = std::strchr(name, '.');
+  // Not strchr, which would bring a string function of its own into the stub.
+  const char* dot = static_cast<const char*>(std::memchr(name, '.', std::strlen(name)));
   for (const char* p = dot == nullptr ? "" : dot + 1; *p != '\0' && *p != '@'; ++p) {
     char c = *p;
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include "platform/dos_path.h"
+#include "platform/environment-posix.h"
 #include "platform/process.h"
 #include "platform/setup_program.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,9 +33,8 @@ char** EnvironmentWith(char* installer, char* destination) {
   entries[1] = destination;
   size_t n = 2;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    // The names with their '=', as the new entries start.
-    if (strncmp(*entry, installer, sizeof InstallerVariable) != 0 &&
-        strncmp(*entry, destination, sizeof DestinationVariable) != 0) {
+    if (ValueOfVariable(*entry, InstallerVariable) == nullptr &&
+        ValueOfVariable(*entry, DestinationVariable) == nullptr) {
       entries[n++] = *entry;
     }
   }

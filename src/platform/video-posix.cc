@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/charset.h"
+#include "platform/environment-posix.h"
 #include "platform/messages.h"
 #include "platform/presenter.h"
 #include "platform/stop_message.h"
@@ -145,7 +146,7 @@ void ResetTerminalAfterSignal() {
 
 bool TerminalCanShowScreens(int inputFd, int outputFd) {
   if (isatty(outputFd) == 1) {
-    const char* term = getenv("TERM");
+    const char* term = HostVariable("TERM");
     return term == nullptr || strcmp(term, "dumb") != 0;
   }
   // Keys from a person and the picture elsewhere: nobody sees what the keys
