@@ -91,8 +91,8 @@ void StopOnWriterFault() {
   StopWithRuntimeError(code);
 }
 
-// Before anything else of the destination is touched, every file sent is
-// written: what the records make stays in their order.
+// Every file sent is written first: what the records make stays in their
+// order.
 void WaitForFiles(Extraction& x) {
   if (!DrainFileWriter()) StopExtraction(x, 0);
 }
@@ -191,6 +191,33 @@ bool IsDirectoryNow(const ShortText& path) {
   return ProbeDirectory(path) == IoFileNotFound;
 }
 
+// A directory made ahead of the files still being written, where several
+// threads write them: the writer takes it back if one of them fails, as the
+// run would not have come to it, so its piece is taken before it is made.
+// Where one of them is to take its name, or it is not made (what stands
+// there may be theirs, or one of them may fail first), they are written
+// first.
+bool MakeDirectoryAhead(Extraction& x, const ShortText& directory) {
+  ShortText name = directory;
+  if (name.length > 0 && name.chars[name.length - 1] == '\\') --name.length;
+  FilePiece* piece = nullptr;
+  if (!FileWriterMakesAhead() || FileInFlightAt(name)) {
+    WaitForFiles(x);
+  } else {
+    piece = &NextPiece(x);
+  }
+  if (MakeDirectory(name) != 0) {
+    WaitForFiles(x);
+    return false;
+  }
+  if (piece != nullptr) {
+    piece->madeDirectory = true;
+    piece->path = name;
+    SendFilePiece();
+  }
+  return true;
+}
+
 // A directory path ends in a backslash (or is the destination's), so one
 // that begins another is a directory above it or the same.
 bool Encloses(const ShortText& directory, const ShortText& known) {
@@ -212,8 +239,7 @@ bool MakeSubDirectories(Extraction& x, ShortText name) {
     prefix = ConcatText(prefix, SubText(name, 1, p));
     const ShortText directory = ConcatText(DestinationPath, prefix);
     if (!Encloses(directory, x.knownDirectory)) {
-      WaitForFiles(x);
-      const bool made = MakeDirectory(directory) == 0;
+      const bool made = MakeDirectoryAhead(x, directory);
       if (!made && !IsDirectoryNow(directory)) return false;
       ClearLeftoversOnEntry(directory, made, x.knownDirectory.length == 0);
       AssignText(x.knownDirectory, directory);
@@ -305,11 +331,10 @@ void ExtractFile(Extraction& x, const WalkedRecord& r) {
 // is the destination, which stays as the user has it.
 void MakeStoredDirectory(Extraction& x, const WalkedRecord& r) {
   NoteAccepted(x.walk, r, false);
-  WaitForFiles(x);
   if (CountComponents(NameOf(r.name)) == 0) return;
   const ShortText target = TargetPath(r.name);
   if (!MakeSubDirectories(x, r.name)) return WriteRecordMessage(x, DirectoryErrorMessage);
-  const bool made = MakeDirectory(target) == 0;
+  const bool made = MakeDirectoryAhead(x, target);
   if (!made && !IsDirectoryNow(target)) return WriteRecordMessage(x, DirectoryErrorMessage);
   // One made now holds nothing a killed run left: the files that follow it
   // need not ask for it again.

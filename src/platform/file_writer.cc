@@ -7,38 +7,63 @@
 
 namespace {
 
-// The writer starts on pieces once this many wait, or when the caller waits
-// for it; the caller, once the ring is full, waits until half is free. Both
-// keep the wake-ups to a few per ring.
+// A share's writer starts on its pieces once this many of a file wait, or
+// the file's last one, or when the caller waits for it; the caller, once
+// the ring is full, waits until half is free. Both keep the wake-ups to a
+// few per ring.
 constexpr uint32_t WriterBatch = FilePieceCount >= 4 ? FilePieceCount / 4 : 1;
 constexpr uint32_t CallerRoom = FilePieceCount / 2;
 constexpr uint32_t RingBytes = FilePieceCount * uint32_t{FilePieceSize};
+constexpr uint32_t NoFault = UINT32_MAX;
 static_assert(FilePieceCount <= WritePartsMax);
 
-// The ring of pieces. `sent` and `done` only grow (modulo 2^32): pieces sent,
-// and pieces written and free again. Each side waits on a word the other
-// changes: the writer on `callerSignal`, the caller on `done`. All zero
-// until StartFileWriter.
-struct Writer {
-  FilePiece pieces[FilePieceCount];
-  uint8_t* buffers;
-  bool threaded;
-  uint32_t sent;
-  uint32_t done;
-  uint32_t closing;  // nothing more will be sent
-  uint32_t urgent;   // the caller waits for everything sent
-  bool drained;      // since a drain: the writer is woken at the next piece
-  uint32_t faulted;
+// What one writer thread is given: the sequence numbers of its pieces, in
+// order. `given` grows as the caller gives them, `ready` as it lets the
+// writer start on them, `taken` as the writer is done with them. Each file
+// is one share's, whole.
+struct Share {
+  uint32_t sequences[FilePieceCount];
+  uint32_t given;
+  uint32_t ready;
+  uint32_t taken;
+  uint32_t marked;  // of those taken, the ones marked as written
+  uint32_t signal;  // changed by the caller for a waiting writer
+  uint32_t waits;
   uint32_t finished;  // the thread writes nothing more
-  uint32_t callerSignal;
-  uint32_t writerWaits;
-  uint32_t callerWaits;
-  uint32_t callerWants;  // ... until at most this many pieces are left
-  // The writer's own: the file being written, the last link, what stopped it.
+  // The writer's own: the file being written, where it began, what stopped
+  // it and at which piece.
   DosFile file;
   bool fileOpen;
-  bool linkMade;
+  uint32_t fileStart;
+  uint32_t faultAt;
   WriterFault fault;
+};
+
+// The ring of pieces, by sequence number modulo FilePieceCount. `sent`
+// and `done` only grow (modulo 2^32, more than any payload's pieces):
+// pieces sent, and pieces free again, every one before `done` written. A
+// piece's slot is written back (`writtenAt`, its sequence number plus one)
+// by the thread that wrote it; `done` passes it once every earlier one is,
+// and never passes a fault, whose later pieces may be taken back. Each
+// waiting side waits on `progress`, which changes with `done` and with a
+// fault. All zero until StartFileWriter.
+struct Writer {
+  FilePiece pieces[FilePieceCount];
+  uint32_t writtenAt[FilePieceCount];
+  bool erasable[FilePieceCount];  // a file made at its own name begins here
+  uint8_t* buffers;
+  int threads;  // writer threads; 0: each piece is written as it is sent
+  uint32_t sent;
+  uint32_t done;
+  uint32_t faultAt;  // the earliest piece a writer stopped at
+  uint32_t closing;  // nothing more will be sent
+  uint32_t progress;
+  uint32_t callerWaits;
+  uint32_t callerWants;  // ... until at most this many pieces are left
+  uint32_t turnWaits;    // a writer waits for its turn to replace a file
+  int fileShare;         // the share of the file being sent
+  bool linkMade;
+  Share shares[FileWritersMax];
 };
 
 Writer writer;
@@ -57,24 +82,71 @@ bool TakeWaiter(uint32_t& waits) {
   return __atomic_exchange_n(&waits, 0, __ATOMIC_SEQ_CST) != 0;
 }
 
-FilePiece& PieceAt(uint32_t index) {
-  return writer.pieces[index % FilePieceCount];
+FilePiece& PieceAt(uint32_t sequence) {
+  return writer.pieces[sequence % FilePieceCount];
 }
 
-void CloseOpenFile() {
-  if (writer.fileOpen) DiscardStagedFile(writer.file);
-  writer.fileOpen = false;
+// A change of `done` or of `faultAt`: whoever waits for it looks again,
+// the caller only once it has the room it waits for.
+void NoteProgress() {
+  __atomic_add_fetch(&writer.progress, 1, __ATOMIC_SEQ_CST);
+  bool wake = Load(writer.turnWaits) != 0 && TakeWaiter(writer.turnWaits);
+  if (Load(writer.callerWaits) != 0 &&
+      (Load(writer.sent) - Load(writer.done) <= Load(writer.callerWants) ||
+       Load(writer.faultAt) != NoFault) &&
+      TakeWaiter(writer.callerWaits)) {
+    wake = true;
+  }
+  if (wake) WakeWaiters(&writer.progress);
 }
 
-// A pending code is the fault: the file is dropped and nothing more is
-// written; the caller learns of it at its next piece. False after one.
-bool Succeeded() {
+// `done` up to the first piece not written. Any thread may move it: each
+// step is one compare-and-swap, so a slot read after another moved past it
+// (and the caller reused it) changes nothing.
+void Retire() {
+  bool moved = false;
+  for (;;) {
+    uint32_t done = Load(writer.done);
+    if (done == Load(writer.sent) || done >= Load(writer.faultAt) ||
+        Load(writer.writtenAt[done % FilePieceCount]) != done + 1) {
+      break;
+    }
+    moved |= __atomic_compare_exchange_n(&writer.done, &done, done + 1, false, __ATOMIC_SEQ_CST,
+                                         __ATOMIC_SEQ_CST);
+  }
+  if (moved) NoteProgress();
+}
+
+// The share's pieces taken so far are written.
+void MarkTaken(Share& share) {
+  for (; share.marked != share.taken; ++share.marked) {
+    const uint32_t sequence = share.sequences[share.marked % FilePieceCount];
+    Store(writer.writtenAt[sequence % FilePieceCount], sequence + 1);
+  }
+  Retire();
+}
+
+void CloseOpenFile(Share& share) {
+  if (share.fileOpen) DiscardStagedFile(share.file);
+  share.fileOpen = false;
+}
+
+// A pending code is the share's fault at this piece: its file is dropped
+// and nothing after the earliest fault is written; the caller learns of it
+// at its next piece. False after one.
+bool Succeeded(Share& share, uint32_t sequence) {
   const uint16_t code = TakeIoResult();
   if (code == 0) return true;
-  writer.fault.code = code;
-  CloseOpenFile();
+  share.fault.code = code;
+  share.faultAt = sequence;
+  CloseOpenFile(share);
   TakeIoResult();
-  Store(writer.faulted, 1);
+  uint32_t earliest = Load(writer.faultAt);
+  while (sequence < earliest &&
+         !__atomic_compare_exchange_n(&writer.faultAt, &earliest, sequence, false, __ATOMIC_SEQ_CST,
+                                      __ATOMIC_SEQ_CST)) {
+  }
+  NoteProgress();
   return false;
 }
 
@@ -85,29 +157,48 @@ struct Gathered {
   uint32_t bytes;
 };
 
-void WriteGathered(Gathered& g) {
+void WriteGathered(Share& share, Gathered& g, uint32_t sequence) {
   if (g.count == 0) return;
-  const uint32_t put = WriteParts(writer.file, g.parts, g.count);
+  const uint32_t put = WriteParts(share.file, g.parts, g.count);
   // A short write is a full disk.
-  if (Succeeded() && put != g.bytes) {
+  if (Succeeded(share, sequence) && put != g.bytes) {
     SetIoResult(IoDiskWriteError);
-    Succeeded();
+    Succeeded(share, sequence);
   }
   g.count = 0;
   g.bytes = 0;
 }
 
-void OpenFile(const FilePiece& piece) {
-  AssignText(writer.fault.path, piece.path);
-  CreateStagedFile(writer.file, piece.path, 1, piece.mode);
-  writer.fileOpen = Succeeded();
+void OpenFile(Share& share, const FilePiece& piece, uint32_t sequence) {
+  AssignText(share.fault.path, piece.path);
+  share.fileStart = sequence;
+  CreateStagedFile(share.file, piece.path, 1, piece.mode);
+  share.fileOpen = Succeeded(share, sequence);
 }
 
-void EndFile(const FilePiece& piece) {
-  if (piece.discards) return CloseOpenFile();
-  writer.fileOpen = false;
-  CommitStagedFile(writer.file);
-  Succeeded();
+// Until every piece before this one is written: false when one of them
+// stopped the writer, and the file must not replace anything.
+bool WaitForTurn(Share& share, uint32_t sequence) {
+  MarkTaken(share);
+  for (;;) {
+    const uint32_t progress = Load(writer.progress);
+    if (Load(writer.faultAt) < sequence) return false;
+    if (Load(writer.done) == sequence) return true;
+    Store(writer.turnWaits, 1);
+    WaitWhileEqual(&writer.progress, progress);
+  }
+}
+
+// A file made at its own name is erased again if an earlier piece fails; one
+// that replaces another cannot be taken back, and waits for its turn.
+void EndFile(Share& share, const FilePiece& piece, uint32_t sequence) {
+  if (piece.discards) return CloseOpenFile(share);
+  const bool replaces = StagedFileReplaces(share.file);
+  if (replaces && writer.threads > 1 && !WaitForTurn(share, sequence)) return CloseOpenFile(share);
+  share.fileOpen = false;
+  CommitStagedFile(share.file);
+  if (Succeeded(share, sequence) && !replaces)
+    writer.erasable[share.fileStart % FilePieceCount] = true;
 }
 
 void MakeLink(const FilePiece& piece) {
@@ -115,90 +206,118 @@ void MakeLink(const FilePiece& piece) {
   writer.linkMade = TakeIoResult() == 0;
 }
 
-// The caller waits for room or for everything sent: it is woken once there
-// is as much as it waits for.
-void FreeUpTo(uint32_t done) {
-  Store(writer.done, done);
-  if (Load(writer.callerWaits) != 0 && Load(writer.sent) - done <= Load(writer.callerWants) &&
-      TakeWaiter(writer.callerWaits)) {
-    WakeWaiters(&writer.done);
+void WritePiece(Share& share, const FilePiece& piece, uint32_t sequence, Gathered& g, bool last) {
+  if (piece.linkTarget != nullptr) MakeLink(piece);
+  if (piece.opens) OpenFile(share, piece, sequence);
+  if (share.fileOpen && piece.count > 0) {
+    g.parts[g.count++] = WritePart{piece.bytes + piece.offset, piece.count};
+    g.bytes += piece.count;
   }
+  const bool ends = piece.commits || piece.discards;
+  if (ends || g.count == FilePieceCount || last) WriteGathered(share, g, sequence);
+  if (ends && share.fileOpen) EndFile(share, piece, sequence);
 }
 
-// Writes pieces from done up to sent; each file's data goes out in as few
-// writes as its pieces allow. After a fault the pieces are only freed.
-uint32_t WriteSent(uint32_t done, uint32_t sent) {
+// Writes the share's pieces up to `ready`; each file's data goes out in as
+// few writes as its pieces allow. A piece after a fault is passed over, and
+// so is the file it belongs to.
+void WriteShare(Share& share, uint32_t ready) {
   Gathered g;
   g.count = 0;
   g.bytes = 0;
-  while (done != sent) {
-    const FilePiece& piece = PieceAt(done);
-    if (Load(writer.faulted) == 0) {
-      if (piece.linkTarget != nullptr) MakeLink(piece);
-      if (piece.opens) OpenFile(piece);
-      if (writer.fileOpen && piece.count > 0) {
-        g.parts[g.count++] = WritePart{piece.bytes + piece.offset, piece.count};
-        g.bytes += piece.count;
-      }
-      const bool ends = piece.commits || piece.discards;
-      if (ends || g.count == FilePieceCount || done + 1 == sent) WriteGathered(g);
-      if (ends && writer.fileOpen) EndFile(piece);
+  while (share.taken != ready) {
+    const uint32_t sequence = share.sequences[share.taken % FilePieceCount];
+    if (sequence > Load(writer.faultAt)) {
+      CloseOpenFile(share);
+      g.count = 0;
+    } else {
+      WritePiece(share, PieceAt(sequence), sequence, g, share.taken + 1 == ready);
     }
-    ++done;
-    if (g.count == 0) FreeUpTo(done);
+    Store(share.taken, share.taken + 1);
+    if (g.count == 0) MarkTaken(share);
   }
-  return done;
 }
 
-bool WriterHasWork(uint32_t done) {
-  const uint32_t pending = Load(writer.sent) - done;
-  return pending >= WriterBatch || Load(writer.closing) != 0 ||
-         (pending > 0 && Load(writer.urgent) != 0);
-}
-
-// The thread's body. A file whose commit never came is removed here, on the
+// A thread's body. A file whose commit never came is removed here, on the
 // thread that made it.
-void RunWriter() {
-  uint32_t done = 0;
+void RunWriter(int index) {
+  TakeStagedSlot(index + 1);
+  Share& share = writer.shares[index];
   for (;;) {
-    const uint32_t signal = Load(writer.callerSignal);
-    if (WriterHasWork(done)) {
-      const uint32_t sent = Load(writer.sent);
-      if (sent == done) break;  // closing, and everything written
-      done = WriteSent(done, sent);
+    const uint32_t signal = Load(share.signal);
+    const uint32_t ready = Load(share.ready);
+    if (ready != share.taken) {
+      WriteShare(share, ready);
       continue;
     }
-    Store(writer.writerWaits, 1);
-    if (!WriterHasWork(done)) WaitWhileEqual(&writer.callerSignal, signal);
-    Store(writer.writerWaits, 0);
+    if (Load(writer.closing) != 0) break;
+    Store(share.waits, 1);
+    if (Load(share.ready) == share.taken && Load(writer.closing) == 0) {
+      WaitWhileEqual(&share.signal, signal);
+    }
+    Store(share.waits, 0);
   }
-  CloseOpenFile();
-  Store(writer.finished, 1);
-  WakeWaiters(&writer.finished);
+  CloseOpenFile(share);
+  Store(share.finished, 1);
+  WakeWaiters(&share.finished);
 }
 
-// The caller's side of a change the writer may wait for.
-void SignalWriter() {
-  if (Load(writer.writerWaits) == 0 || !TakeWaiter(writer.writerWaits)) return;
-  __atomic_add_fetch(&writer.callerSignal, 1, __ATOMIC_SEQ_CST);
-  WakeWaiters(&writer.callerSignal);
+// The writer may start on every piece given to the share.
+void Release(Share& share) {
+  Store(share.ready, share.given);
+  if (Load(share.waits) == 0 || !TakeWaiter(share.waits)) return;
+  __atomic_add_fetch(&share.signal, 1, __ATOMIC_SEQ_CST);
+  WakeWaiters(&share.signal);
 }
 
-// Until the word is not value: the other side changes it, then looks
-// whether the caller waits.
-void CallerWaitWhileEqual(const uint32_t& word, uint32_t value) {
-  Store(writer.callerWaits, 1);
-  WaitWhileEqual(&word, value);
-  Store(writer.callerWaits, 0);
+void ReleaseAll() {
+  for (int i = 0; i < writer.threads; ++i) Release(writer.shares[i]);
 }
 
 // Until at most `pending` pieces are left to write (or a fault).
 void WaitForWriter(uint32_t pending) {
   Store(writer.callerWants, pending);
+  ReleaseAll();
   for (;;) {
-    const uint32_t done = Load(writer.done);
-    if (writer.sent - done <= pending || Load(writer.faulted) != 0) return;
-    CallerWaitWhileEqual(writer.done, done);
+    const uint32_t progress = Load(writer.progress);
+    if (writer.sent - Load(writer.done) <= pending || Load(writer.faultAt) != NoFault) return;
+    Store(writer.callerWaits, 1);
+    WaitWhileEqual(&writer.progress, progress);
+    Store(writer.callerWaits, 0);
+  }
+}
+
+// Files go to the threads in turn: files of one directory side by side
+// cost the kernel little more than files of several.
+Share& ShareOfPiece(const FilePiece& piece) {
+  if ((piece.opens || piece.linkTarget != nullptr) && writer.threads > 1) {
+    writer.fileShare = (writer.fileShare + 1) % writer.threads;
+  }
+  return writer.shares[writer.fileShare];
+}
+
+uint8_t FoldCase(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
+bool SameLetters(const ShortText& a, const ShortText& b) {
+  if (a.length != b.length) return false;
+  for (int i = 0; i < a.length; ++i) {
+    if (FoldCase(a.chars[i]) != FoldCase(b.chars[i])) return false;
+  }
+  return true;
+}
+
+// After a fault, what the pieces after it made, the latest first: their
+// files, then the directories they were in.
+void TakeBackAfterFault() {
+  const uint32_t faultAt = Load(writer.faultAt);
+  if (faultAt == NoFault) return;
+  for (uint32_t sequence = writer.sent; sequence-- > faultAt + 1;) {
+    const FilePiece& piece = PieceAt(sequence);
+    if (writer.erasable[sequence % FilePieceCount]) EraseFile(piece.path);
+    if (piece.madeDirectory) RemoveDir(piece.path);
+    TakeIoResult();
   }
 }
 
@@ -206,54 +325,76 @@ void WaitForWriter(uint32_t pending) {
 
 void StartFileWriter(bool beside) {
   writer.buffers = static_cast<uint8_t*>(AllocateBuffer(RingBytes));
-  for (int i = 0; i < FilePieceCount; ++i)
+  for (int i = 0; i < FilePieceCount; ++i) {
     writer.pieces[i].bytes = writer.buffers + i * FilePieceSize;
-  writer.sent = writer.done = 0;
-  writer.closing = writer.urgent = writer.faulted = writer.finished = 0;
-  writer.drained = false;
-  writer.fileOpen = false;
-  writer.file = DosFile{};
-  writer.fault.code = 0;
-  writer.threaded = beside && StartWriterThread(RunWriter);
+    writer.writtenAt[i] = 0;
+  }
+  writer.sent = writer.done = writer.closing = 0;
+  writer.faultAt = NoFault;
+  writer.fileShare = 0;
+  for (Share& share : writer.shares) {
+    share.given = share.ready = share.taken = share.marked = share.finished = 0;
+    share.fileOpen = false;
+    share.file = DosFile{};
+    share.fault.code = 0;
+  }
+  writer.threads = beside ? StartWriterThreads(RunWriter, FileWritersMax) : 0;
+}
+
+bool FileWriterMakesAhead() {
+  return writer.threads > 1;
+}
+
+bool FileInFlightAt(const ShortText& path) {
+  for (uint32_t sequence = Load(writer.done); sequence != writer.sent; ++sequence) {
+    const FilePiece& piece = PieceAt(sequence);
+    if (piece.opens && SameLetters(piece.path, path)) return true;
+  }
+  return false;
 }
 
 FilePiece* NextFilePiece() {
   if (writer.sent - Load(writer.done) == FilePieceCount) WaitForWriter(CallerRoom);
-  if (Load(writer.faulted) != 0) return nullptr;
+  if (Load(writer.faultAt) != NoFault) return nullptr;
   FilePiece& piece = PieceAt(writer.sent);
-  piece.opens = piece.commits = piece.discards = false;
+  piece.opens = piece.commits = piece.discards = piece.madeDirectory = false;
   piece.count = 0;
   piece.linkTarget = nullptr;
+  writer.erasable[writer.sent % FilePieceCount] = false;
   return &piece;
 }
 
 void SendFilePiece() {
-  const uint32_t sent = writer.sent + 1;
-  Store(writer.sent, sent);
-  if (!writer.threaded) {
-    WriteSent(sent - 1, sent);
-  } else if (sent - Load(writer.done) >= WriterBatch) {
-    Store(writer.urgent, 0);
-    SignalWriter();
-  } else if (writer.drained) {
-    // The writer waits with nothing to do, still urgent: it starts at once.
-    writer.drained = false;
-    SignalWriter();
+  const uint32_t sequence = writer.sent;
+  const FilePiece& piece = PieceAt(sequence);
+  if (piece.madeDirectory) {
+    Store(writer.writtenAt[sequence % FilePieceCount], sequence + 1);
+    Store(writer.sent, sequence + 1);
+    return Retire();
+  }
+  Share& share = ShareOfPiece(piece);
+  share.sequences[share.given % FilePieceCount] = sequence;
+  Store(writer.sent, sequence + 1);
+  Store(share.given, share.given + 1);
+  if (writer.threads == 0) {
+    share.ready = share.given;
+    WriteShare(share, share.ready);
+  } else if (piece.commits || piece.discards || piece.linkTarget != nullptr ||
+             share.given - Load(share.taken) >= WriterBatch) {
+    Release(share);
   }
 }
 
 bool DrainFileWriter() {
-  if (writer.threaded) {
-    Store(writer.urgent, 1);
-    SignalWriter();
-    WaitForWriter(0);
-    writer.drained = true;
-  }
-  return Load(writer.faulted) == 0;
+  if (writer.threads > 0) WaitForWriter(0);
+  return Load(writer.faultAt) == NoFault;
 }
 
 WriterFault FileWriterFault() {
-  return writer.fault;
+  for (const Share& share : writer.shares) {
+    if (share.fault.code != 0 && share.faultAt == writer.faultAt) return share.fault;
+  }
+  return WriterFault{};
 }
 
 bool FileWriterLinkMade() {
@@ -262,14 +403,18 @@ bool FileWriterLinkMade() {
 
 void StopFileWriter() {
   if (writer.buffers == nullptr) return;
-  if (writer.threaded) {
+  if (writer.threads > 0) {
     Store(writer.closing, 1);
-    SignalWriter();
-    while (Load(writer.finished) == 0) CallerWaitWhileEqual(writer.finished, 0);
-    EndWriterThread();
-    writer.threaded = false;
+    ReleaseAll();
+    for (int i = 0; i < writer.threads; ++i) {
+      Share& share = writer.shares[i];
+      while (Load(share.finished) == 0) WaitWhileEqual(&share.finished, 0);
+    }
+    EndWriterThreads();
+    writer.threads = 0;
   }
-  CloseOpenFile();
+  CloseOpenFile(writer.shares[0]);
+  TakeBackAfterFault();
   ReleaseBuffer(writer.buffers, RingBytes);
   writer.buffers = nullptr;
 }

@@ -286,6 +286,12 @@ bool RemoveStagedFile(int) {
   return true;
 }
 
+bool StagedFileReplaces(const DosFile&) {
+  return true;
+}
+
+void TakeStagedSlot(int) {}
+
 void SeekRecord(DosFile& file, int32_t record) {
   if (!CheckOpen(file)) return;
   Seek(file, 0, static_cast<uint32_t>(record) * RecordSize(file), nullptr);
@@ -362,6 +368,11 @@ void CreateDir(const ShortText& path) {
   DosRegisters r;
   CallOnPath(r, 0x7139, 0x3900, dosPath);
 }
+
+// DOS writes every file as it is sent, so nothing it makes is taken back.
+void EraseFile(const ShortText&) {}
+
+void RemoveDir(const ShortText&) {}
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/read_end.h"
 #include "platform/write_all.h"
+#include "platform/writer_thread.h"
 
 namespace {
 
@@ -144,13 +145,14 @@ uint16_t RecordSize(const DosFile& file) {
   return file.recordSize == 0 ? 1 : file.recordSize;
 }
 
-// The staged file being written, in plain arrays so that a signal handler
-// can remove it; `stagedOpen` says whether `temporary` names a file of ours.
-// Where nothing stands at the final name, the file is made there at once
-// (`freshState`): one create, no link or rename, and a stop removes it.
-// Where something does, and the file system makes files without a name, the
-// staged file is one (`anonymous`): nothing of it stays behind if the run
-// ends before its commit gives it its name.
+// The staged files being written, in plain arrays so that a signal handler
+// can remove them: one per thread that makes them (the file writer's
+// threads, the caller's slot 0 when it writes itself). `open` says whether
+// `temporary` names a file of ours. Where nothing stands at the final name,
+// the file is made there at once (`fresh`): one create, no link or rename,
+// and a stop removes it. Where something does, and the file system makes
+// files without a name, the staged file is one (`anonymous`): nothing of it
+// stays behind if the run ends before its commit gives it its name.
 struct StagedFile {
   char temporary[HostPathMax];
   char final[HostPathMax];
@@ -158,18 +160,62 @@ struct StagedFile {
   int handle = -1;
   mode_t mode = 0666;  // given at its create, less the umask
   bool anonymous = false;
-  uint32_t count = 0;  // makes each temporary name of the process new
+  volatile sig_atomic_t open = 0;
+  volatile sig_atomic_t fresh = 0;
+  // While a name of ours is being made, or the names above change, the
+  // slot is not to be read: a handler on this thread leaves its signal
+  // here, raised again once the name is made; one on another thread waits
+  // (`naming`, how deep the brackets are).
+  uint32_t naming = 0;
+  volatile sig_atomic_t deferredSignal = 0;
 };
 
-StagedFile staged;
-volatile sig_atomic_t stagedOpen = 0;
+StagedFile slots[StagedSlotCount];
+thread_local StagedFile* own = &slots[0];
+// Set by a signal's RemoveStagedFile: no name is made from then on, so that
+// none outlives the ending that removed the others.
+uint32_t stopping = 0;
+// Makes each temporary name of the process new, whichever thread takes it.
+uint32_t temporaryCount = 0;
 
-// A fresh file's state. While its create runs, whether the final name is
-// ours yet is not known: a signal that wants it removed waits
-// (`deferredSignal`) and is raised again as soon as the create returns.
-enum FreshState : sig_atomic_t { NoFreshFile, CreatingFresh, FreshFile };
-volatile sig_atomic_t freshState = NoFreshFile;
-volatile sig_atomic_t deferredSignal = 0;
+uint32_t LoadWord(const uint32_t& word) {
+  return __atomic_load_n(&word, __ATOMIC_SEQ_CST);
+}
+
+void StoreWord(uint32_t& word, uint32_t value) {
+  __atomic_store_n(&word, value, __ATOMIC_SEQ_CST);
+}
+
+void EndNaming() {
+  const uint32_t depth = LoadWord(own->naming) - 1;
+  StoreWord(own->naming, depth);
+  if (depth != 0) return;
+  if (LoadWord(stopping) != 0) WakeWaiters(&own->naming);
+  const int deferred = own->deferredSignal;
+  own->deferredSignal = 0;
+  if (deferred != 0) raise(deferred);
+}
+
+// Around the making of every name of ours and every change of the slot's
+// names; false when the run is ending, and nothing may be made.
+bool BeginNaming() {
+  StoreWord(own->naming, LoadWord(own->naming) + 1);
+  if (LoadWord(stopping) == 0) return true;
+  EndNaming();
+  errno = EINTR;
+  return false;
+}
+
+// Async-signal-safe.
+void RemoveSlotFile(StagedFile& slot) {
+  if (slot.fresh) {
+    slot.fresh = 0;
+    unlink(slot.final);
+  }
+  if (!slot.open) return;
+  slot.open = 0;
+  unlink(slot.temporary);
+}
 
 // Tries of fresh names before a create gives up: only files of the same
 // name from an earlier run of the same process number are in the way.
@@ -178,11 +224,12 @@ constexpr int StagedNameTries = 100;
 // directory/.zerith-PID-N beside the final name; false when it is too long.
 bool BuildTemporaryName(const char* finalPath, int directoryLength) {
   char suffix[StagedSuffixMax];
-  const int n = FormatStagedSuffix(static_cast<uint32_t>(getpid()), ++staged.count, suffix);
+  const uint32_t count = __atomic_add_fetch(&temporaryCount, 1, __ATOMIC_RELAXED);
+  const int n = FormatStagedSuffix(static_cast<uint32_t>(getpid()), count, suffix);
   if (directoryLength + n >= HostPathMax) return false;
-  std::memcpy(staged.temporary, finalPath, directoryLength);
-  std::memcpy(staged.temporary + directoryLength, suffix, n);
-  staged.temporary[directoryLength + n] = '\0';
+  std::memcpy(own->temporary, finalPath, directoryLength);
+  std::memcpy(own->temporary + directoryLength, suffix, n);
+  own->temporary[directoryLength + n] = '\0';
   return true;
 }
 
@@ -205,39 +252,35 @@ int LinkAnonymous(int handle, const char* to) {
 
 // A fresh temporary name beside the final one, taken by a new file (linking
 // < 0: its descriptor comes back) or by the unnamed file `linking` (0 comes
-// back); -1 with errno set. The name counts as ours from just before it is
-// taken, so a signal handler that comes in between still removes it; one
-// that comes before removes a name not there yet, or a leftover of an
-// earlier process of the same number. (Holding the signals instead would
-// cost two system calls for every file.) The fences keep the compiler from
-// moving the name's bytes past the flag.
+// back); -1 with errno set.
 int TakeTemporaryName(int linking) {
+  if (!BeginNaming()) return -1;
   int result = -1;
   errno = EEXIST;
   for (int i = 0; i < StagedNameTries && result < 0 && errno == EEXIST; ++i) {
-    if (!BuildTemporaryName(staged.final, staged.directoryLength)) {
+    if (!BuildTemporaryName(own->final, own->directoryLength)) {
       errno = ENAMETOOLONG;
       break;
     }
-    __atomic_signal_fence(__ATOMIC_SEQ_CST);
-    stagedOpen = 1;
-    __atomic_signal_fence(__ATOMIC_SEQ_CST);
     result = linking < 0
-                 ? OpenHost(staged.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, staged.mode)
-                 : LinkAnonymous(linking, staged.temporary);
-    if (result < 0) stagedOpen = 0;
+                 ? OpenHost(own->temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, own->mode)
+                 : LinkAnonymous(linking, own->temporary);
   }
+  const int error = errno;
+  own->open = result >= 0;
+  EndNaming();
+  errno = error;
   return result;
 }
 
 // A file without a name in the final path's directory; -1 where the file
 // system (or the kernel) makes none, or the directory is not there.
 int OpenAnonymous() {
-  if (staged.directoryLength == 0) return OpenHost(".", O_WRONLY | O_TMPFILE, staged.mode);
+  if (own->directoryLength == 0) return OpenHost(".", O_WRONLY | O_TMPFILE, own->mode);
   char directory[HostPathMax];
-  std::memcpy(directory, staged.final, staged.directoryLength);
-  directory[staged.directoryLength] = '\0';
-  return OpenHost(directory, O_WRONLY | O_TMPFILE, staged.mode);
+  std::memcpy(directory, own->final, own->directoryLength);
+  directory[own->directoryLength] = '\0';
+  return OpenHost(directory, O_WRONLY | O_TMPFILE, own->mode);
 }
 
 // The temporary takes the final name; a failure removes it. A write error
@@ -247,59 +290,59 @@ void RenameTemporary(DosFile& file) {
   const int result = CloseHandle(file);
   if (result != 0 && errno != EINTR) {
     FailWithErrno(nullptr);
-  } else if (rename(staged.temporary, staged.final) == 0) {
-    stagedOpen = 0;
+  } else if (rename(own->temporary, own->final) == 0) {
+    own->open = 0;
     return;
   } else {
-    FailWithErrno(staged.final);
+    FailWithErrno(own->final);
   }
-  RemoveStagedFile();
+  RemoveSlotFile(*own);
 }
 
 // The unnamed file takes the final name by a link where nothing stands
 // there (one directory entry made, none removed), else a temporary name
 // beside it and the rename over what stands there.
 void LinkAnonymousFile(DosFile& file) {
-  if (LinkAnonymous(file.handle, staged.final) == 0) {
+  if (!BeginNaming()) {
+    FailWithErrno(nullptr);
+    CloseHandle(file);
+    return;
+  }
+  const int linked = LinkAnonymous(file.handle, own->final);
+  const int error = errno;
+  EndNaming();
+  errno = error;
+  if (linked == 0) {
     const int result = CloseHandle(file);
     if (result != 0 && errno != EINTR) {
       FailWithErrno(nullptr);
-      unlink(staged.final);
+      unlink(own->final);
     }
     return;
   }
   if (errno == EEXIST && TakeTemporaryName(file.handle) == 0) return RenameTemporary(file);
-  FailWithErrno(staged.final);
+  FailWithErrno(own->final);
   CloseHandle(file);
 }
 
 // The file made at the final name, where nothing may stand: EEXIST when
 // anything does, a dangling link too. The name is ours from the moment the
-// create returns; a signal that comes while it runs waits for that.
+// create returns.
 int CreateFresh() {
-  freshState = CreatingFresh;
-  __atomic_signal_fence(__ATOMIC_SEQ_CST);
-  const int fd = OpenHost(staged.final, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, staged.mode);
-  const int error = errno;
-  __atomic_signal_fence(__ATOMIC_SEQ_CST);
-  freshState = fd >= 0 ? FreshFile : NoFreshFile;
-  __atomic_signal_fence(__ATOMIC_SEQ_CST);
-  const int deferred = deferredSignal;
-  deferredSignal = 0;
-  if (deferred != 0) raise(deferred);
-  errno = error;
+  const int fd = OpenHost(own->final, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, own->mode);
+  own->fresh = fd >= 0;
   return fd;
 }
 
 // Every byte is written: the file is whole from here on, so a signal during
 // the close leaves it. A write error that only close reports removes it.
 void CloseFresh(DosFile& file) {
-  freshState = NoFreshFile;
+  own->fresh = 0;
   __atomic_signal_fence(__ATOMIC_SEQ_CST);
   const int result = CloseHandle(file);
   if (result != 0 && errno != EINTR) {
     FailWithErrno(nullptr);
-    unlink(staged.final);
+    unlink(own->final);
   }
 }
 
@@ -406,67 +449,88 @@ void CreateEmptyFile(DosFile& file, const ShortText& path, uint16_t recordSize) 
   file.handle = fd;
 }
 
-void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize, uint16_t mode) {
-  DiscardStagedFile(file);
-  file.recordSize = recordSize;
-  staged.mode = static_cast<mode_t>(mode & 0777);
-  if (!MapPath(path, staged.final)) return;
-  const int length = static_cast<int>(strnlen(staged.final, HostPathMax));
+namespace {
+
+// CreateStagedFile's work, while the slot is not to be read.
+void CreateInSlot(DosFile& file, const ShortText& path, uint16_t mode) {
+  StagedFile& slot = *own;
+  slot.mode = static_cast<mode_t>(mode & 0777);
+  if (!MapPath(path, slot.final)) return;
+  const int length = static_cast<int>(strnlen(slot.final, HostPathMax));
   int directoryLength = length;
-  while (directoryLength > 0 && staged.final[directoryLength - 1] != '/') --directoryLength;
-  staged.directoryLength = directoryLength;
+  while (directoryLength > 0 && slot.final[directoryLength - 1] != '/') --directoryLength;
+  slot.directoryLength = directoryLength;
   // A name ending in a separator, or one that stands as a directory, is a
   // directory: a file cannot take its place.
   if (directoryLength == length) return RefuseDirectory();
-  staged.anonymous = false;
+  slot.anonymous = false;
   int fd = CreateFresh();
-  if (fd < 0 && errno != EEXIST) return FailWithErrno(staged.final);
+  if (fd < 0 && errno != EEXIST) return FailWithErrno(slot.final);
   if (fd < 0) {
     // Something stands there: it is replaced only at the commit.
     struct stat st;
-    if (lstat(staged.final, &st) == 0 && S_ISDIR(st.st_mode)) return RefuseDirectory();
+    if (lstat(slot.final, &st) == 0 && S_ISDIR(st.st_mode)) return RefuseDirectory();
     fd = OpenAnonymous();
-    staged.anonymous = fd >= 0;
+    slot.anonymous = fd >= 0;
     // The named temporary gives the codes of a directory that is not there.
     if (fd < 0) fd = TakeTemporaryName(-1);
-    if (fd < 0) return FailWithErrno(staged.temporary);
+    if (fd < 0) return FailWithErrno(slot.temporary);
   }
-  staged.handle = fd;
+  slot.handle = fd;
   file.handle = fd;
+}
+
+}  // namespace
+
+void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize, uint16_t mode) {
+  DiscardStagedFile(file);
+  file.recordSize = recordSize;
+  if (!BeginNaming()) return FailWithErrno(nullptr);
+  CreateInSlot(file, path, mode);
+  EndNaming();
+}
+
+bool StagedFileReplaces(const DosFile& file) {
+  return !(file.handle == own->handle && own->fresh);
 }
 
 void CommitStagedFile(DosFile& file) {
   if (!CheckOpen(file)) return;
-  const bool fresh = freshState == FreshFile;
-  const bool ours = file.handle == staged.handle && (fresh || staged.anonymous || stagedOpen);
+  const bool fresh = own->fresh;
+  const bool ours = file.handle == own->handle && (fresh || own->anonymous || own->open);
   if (!ours) {
     CloseHandle(file);
     return;
   }
-  staged.handle = -1;
+  own->handle = -1;
   if (fresh) return CloseFresh(file);
-  if (staged.anonymous) return LinkAnonymousFile(file);
+  if (own->anonymous) return LinkAnonymousFile(file);
   RenameTemporary(file);
 }
 
 void DiscardStagedFile(DosFile& file) {
   CloseIfOpen(file);
-  staged.handle = -1;
-  RemoveStagedFile();
+  own->handle = -1;
+  RemoveSlotFile(*own);
 }
 
+void TakeStagedSlot(int slot) {
+  own = &slots[slot];
+}
+
+// A handler may wait for another thread's create: it returns on its own.
 bool RemoveStagedFile(int signalNumber) {
-  if (freshState == CreatingFresh) {
-    if (signalNumber != 0) deferredSignal = signalNumber;
+  if (LoadWord(own->naming) != 0) {
+    if (signalNumber != 0) own->deferredSignal = signalNumber;
     return false;
   }
-  if (freshState == FreshFile) {
-    freshState = NoFreshFile;
-    unlink(staged.final);
+  if (signalNumber != 0) {
+    StoreWord(stopping, 1);
+    for (StagedFile& slot : slots) {
+      while (&slot != own && LoadWord(slot.naming) != 0) WaitWhileEqual(&slot.naming, 1);
+    }
   }
-  if (!stagedOpen) return true;
-  stagedOpen = 0;
-  unlink(staged.temporary);
+  for (StagedFile& slot : slots) RemoveSlotFile(slot);
   return true;
 }
 
@@ -597,6 +661,18 @@ void CreateDir(const ShortText& path) {
   char hostPath[HostPathMax];
   if (!MapPath(path, hostPath)) return;
   if (mkdir(hostPath, 0777) != 0) FailWithErrno(hostPath);
+}
+
+void EraseFile(const ShortText& path) {
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return;
+  if (unlink(hostPath) != 0) FailWithErrno(hostPath);
+}
+
+void RemoveDir(const ShortText& path) {
+  char hostPath[HostPathMax];
+  if (!MapPath(path, hostPath)) return;
+  if (rmdir(hostPath) != 0) FailWithErrno(hostPath);
 }
 
 bool NameStands(const ShortText& path) {
@@ -736,9 +812,7 @@ void CreateSymbolicLink(const ShortText& path, const ShortText& target) {
   while (directoryLength > 0 && hostPath[directoryLength - 1] != '/') --directoryLength;
   // Made under a staged file's fresh name, so that the signal handlers and
   // every ending remove it if the rename does not come.
-  sigset_t all, previous;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &previous);
+  if (!BeginNaming()) return FailWithErrno(hostPath);
   bool made = false;
   errno = EEXIST;
   for (int i = 0; i < StagedNameTries && !made && errno == EEXIST; ++i) {
@@ -746,17 +820,17 @@ void CreateSymbolicLink(const ShortText& path, const ShortText& target) {
       errno = ENAMETOOLONG;
       break;
     }
-    made = symlink(hostTarget, staged.temporary) == 0;
+    made = symlink(hostTarget, own->temporary) == 0;
   }
   const int error = errno;
-  if (made) stagedOpen = 1;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  own->open = made;
+  EndNaming();
   errno = error;
   if (!made) return FailWithErrno(hostPath);
-  if (rename(staged.temporary, hostPath) != 0) {
+  if (rename(own->temporary, hostPath) != 0) {
     FailWithErrno(hostPath);
-    RemoveStagedFile();
+    RemoveSlotFile(*own);
     return;
   }
-  stagedOpen = 0;
+  own->open = 0;
 }

@@ -311,6 +311,13 @@ bool RemoveStagedFile(int) {
   return true;
 }
 
+// Every file is written under a temporary name and renamed over its own.
+bool StagedFileReplaces(const DosFile&) {
+  return true;
+}
+
+void TakeStagedSlot(int) {}
+
 void SeekRecord(DosFile& file, int32_t record) {
   if (!CheckOpen(file)) return;
   LARGE_INTEGER position;
@@ -392,6 +399,18 @@ void CreateDir(const ShortText& path) {
   wchar_t widePath[WidePathMax];
   if (!MapPath(path, widePath)) return;
   if (!CreateDirectoryW(widePath, nullptr)) FailWithLastError();
+}
+
+void EraseFile(const ShortText& path) {
+  wchar_t widePath[WidePathMax];
+  if (!MapPath(path, widePath)) return;
+  if (!DeleteFileW(widePath)) FailWithLastError();
+}
+
+void RemoveDir(const ShortText& path) {
+  wchar_t widePath[WidePathMax];
+  if (!MapPath(path, widePath)) return;
+  if (!RemoveDirectoryW(widePath)) FailWithLastError();
 }
 
 // The attributes of the name itself: nothing is opened, and a link or

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/decimal.h"
+#include "platform/host_limits.h"
 #include "platform/io_result.h"
 #include "text/short_text.h"
 
@@ -55,6 +56,10 @@ bool AtEndOfFile(DosFile& file);
 uint64_t FileSize(DosFile& file);
 void CloseFile(DosFile& file);
 void CreateDir(const ShortText& path);
+// Removes a file, or an empty directory, that the run made and must take
+// back.
+void EraseFile(const ShortText& path);
+void RemoveDir(const ShortText& path);
 // Whether anything stands at path, of whatever kind (a file, a directory, a
 // FIFO, a device, a link, dangling or not). The name is looked up, never
 // opened or followed, so nothing standing there can make it wait. Where
@@ -69,7 +74,8 @@ bool NameStands(const ShortText& path);
 // directory of path, without a name where the file system allows, else
 // under a temporary name (StagedNamePrefix, then the process and a count);
 // CommitStagedFile gives it path through a temporary name and a rename.
-// One at a time. A path that names a directory is refused with code 5. The
+// One at a time on each thread (TakeStagedSlot). A path that names a
+// directory is refused with code 5. The
 // file is made with mode's permission bits less the umask (SetFileMode),
 // where the host has them.
 constexpr char StagedNamePrefix[] = ".zerith-";
@@ -92,16 +98,25 @@ void CreateStagedFile(DosFile& file, const ShortText& path, uint16_t recordSize,
                       uint16_t mode = 0666);
 // Gives the file its final name and closes it.
 void CommitStagedFile(DosFile& file);
+// Whether the commit replaces what stands at the name, which cannot be
+// taken back; false for a file made at its name, which can be erased.
+bool StagedFileReplaces(const DosFile& file);
 // Closes the file and removes a staged file not yet committed; the final
 // name keeps what it had.
 void DiscardStagedFile(DosFile& file);
-// Removes the name of a staged file not yet committed (its temporary name,
-// or path where it was made there), leaving the descriptor to the process's
-// end. Async-signal-safe: every ending and the signal handlers call it.
-// False while such a file is being made at path, when whether path is ours
-// is not known yet: signalNumber, when not 0, is raised again as soon as
-// that create returns.
+// Removes the name of every thread's staged file not yet committed (its
+// temporary name, or path where it was made there), leaving the
+// descriptors to the process's end. Async-signal-safe: every ending and the
+// signal handlers call it. A handler's call (signalNumber not 0) first
+// stops the other threads' creates: none is made from then on, and one
+// that runs is waited for. False while one of this thread's own is being
+// made, when whether its name is ours is not known yet: signalNumber is
+// raised again as soon as that create returns.
 bool RemoveStagedFile(int signalNumber = 0);
+// The staged files of threads side by side: each thread takes a slot of
+// its own, 1 to StagedSlotCount - 1; every thread starts in slot 0.
+constexpr int StagedSlotCount = FileWritersMax + 1;
+void TakeStagedSlot(int slot);
 
 // What a stored record adds: permission bits and symbolic links. Modes are
 // the 0777 part, less the process's umask: set-user-ID, set-group-ID and

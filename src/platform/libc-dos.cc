@@ -156,6 +156,20 @@ int64_t __moddi3(int64_t n, int64_t d) {
   return static_cast<int64_t>(n < 0 ? 0 - r : r);
 }
 
+// The compare-and-swap a 386 does not have (cmpxchg came with the 486), as
+// the compiler calls it: DOS runs one thread, so plain code is atomic.
+bool __atomic_compare_exchange_4(volatile void* word, void* expected, unsigned desired, bool, int,
+                                 int) {
+  auto* value = static_cast<volatile uint32_t*>(word);
+  auto* wanted = static_cast<uint32_t*>(expected);
+  if (*value != *wanted) {
+    *wanted = *value;
+    return false;
+  }
+  *value = desired;
+  return true;
+}
+
 void exit(int code) {
   EndDosProcess(static_cast<uint8_t>(code));
 }

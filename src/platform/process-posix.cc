@@ -1,6 +1,4 @@
 // Start and end of the process: signals, the terminal, the stop message.
-#include "platform/process-posix.h"
-
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -97,10 +95,6 @@ void OnSuspend(int) {
 }
 
 }  // namespace
-
-void AddTerminatingSignals(sigset_t* set) {
-  for (int signalNumber : TerminatingSignals) sigaddset(set, signalNumber);
-}
 
 void PlatformStart() {
   // Before the terminal is touched: one line beats a picture nobody sees.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_writer.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/process_ending.h"
@@ -17,9 +18,12 @@ void (*exitHook)(int exitCode) = nullptr;
 
 }  // namespace
 
+// A file writer still running is stopped first, so that no file of its
+// threads is made after the removal.
 void RestoreTerminal() {
   StopPresenter();
   StopKeyboard();
+  StopFileWriter();
   RemoveStagedFile();
 }
 

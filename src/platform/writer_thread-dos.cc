@@ -1,11 +1,11 @@
 // DOS has no threads: the file writer writes each piece as it is sent.
 #include "platform/writer_thread.h"
 
-bool StartWriterThread(void (*)()) {
-  return false;
+int StartWriterThreads(void (*)(int), int) {
+  return 0;
 }
 
-void EndWriterThread() {}
+void EndWriterThreads() {}
 
 void WaitWhileEqual(const uint32_t*, uint32_t) {}
 

@@ -1,12 +1,13 @@
-// The file writer's thread on Linux: a POSIX thread, and futexes to wait on.
+// The file writer's threads on Linux: POSIX threads, and futexes to wait on.
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <stdint.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
 
-#include "platform/process-posix.h"
 #include "platform/writer_thread.h"
 
 namespace {
@@ -16,48 +17,50 @@ namespace {
 constexpr int FutexWaitPrivate = 0 | 128;
 constexpr int FutexWakePrivate = 1 | 128;
 
-bool started = false;
-sigset_t callerMask;  // the caller's signal mask before the thread
+void (*threadBody)(int) = nullptr;
 
-void (*threadBody)() = nullptr;
-
-// The terminating signals are handled on this thread while it runs: their
-// handlers remove the staged file, which only this thread makes, so they
-// find it as they would on a thread of its own. Every other signal stays the
-// caller's.
-void* RunThread(void*) {
-  sigset_t terminating;
-  sigemptyset(&terminating);
-  AddTerminatingSignals(&terminating);
-  pthread_sigmask(SIG_UNBLOCK, &terminating, nullptr);
-  threadBody();
+void* RunThread(void* index) {
+  threadBody(static_cast<int>(reinterpret_cast<intptr_t>(index)));
   return nullptr;
+}
+
+// Where the process may run: its affinity, which a container's limit
+// narrows, rather than the machine's count.
+int Processors() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+  return CPU_COUNT(&cpus);
 }
 
 }  // namespace
 
-bool StartWriterThread(void (*body)()) {
+int StartWriterThreads(void (*body)(int), int most) {
   threadBody = body;
-  sigset_t all;
+  int wanted = Processors() - 1;
+  if (wanted > most) wanted = most;
+  if (wanted < 1) wanted = 1;
+  // Every signal blocked on the threads, which inherit the mask: their
+  // handlers run on the caller's thread, which makes no staged file while
+  // they run, and wait there for the writers' creates.
+  sigset_t all, callerMask;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &callerMask);
-  // Detached: nothing waits for its end but the body's own word.
+  // Detached: nothing waits for their end but the bodies' own words.
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  int started = 0;
   pthread_t thread;
-  started = pthread_create(&thread, &attributes, RunThread, nullptr) == 0;
-  sigset_t mask = callerMask;
-  if (started) AddTerminatingSignals(&mask);
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  while (started < wanted &&
+         pthread_create(&thread, &attributes, RunThread,
+                        reinterpret_cast<void*>(static_cast<intptr_t>(started))) == 0) {
+    ++started;
+  }
+  pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
   return started;
 }
 
-void EndWriterThread() {
-  if (!started) return;
-  started = false;
-  pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
-}
+void EndWriterThreads() {}
 
 void WaitWhileEqual(const uint32_t* word, uint32_t value) {
   syscall(SYS_futex, word, FutexWaitPrivate, value, nullptr, nullptr, 0);

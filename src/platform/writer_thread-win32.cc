@@ -1,4 +1,4 @@
-// The file writer's thread on Windows: a thread of the system's, and a
+// The file writer's thread on Windows: one thread of the system's, and a
 // condition variable to wait on.
 #include <windows.h>
 
@@ -10,22 +10,23 @@ HANDLE thread = nullptr;
 SRWLOCK lock = SRWLOCK_INIT;
 CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
 
-void (*threadBody)() = nullptr;
+void (*threadBody)(int) = nullptr;
 
 DWORD WINAPI RunThread(void*) {
-  threadBody();
+  threadBody(0);
   return 0;
 }
 
 }  // namespace
 
-bool StartWriterThread(void (*body)()) {
+// One writer: its staged file is the one the console's handler removes.
+int StartWriterThreads(void (*body)(int), int) {
   threadBody = body;
   thread = CreateThread(nullptr, 0, RunThread, nullptr, 0, nullptr);
-  return thread != nullptr;
+  return thread != nullptr ? 1 : 0;
 }
 
-void EndWriterThread() {
+void EndWriterThreads() {
   if (thread == nullptr) return;
   CloseHandle(thread);
   thread = nullptr;

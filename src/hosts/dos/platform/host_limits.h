@@ -22,3 +22,4 @@ constexpr uint32_t SettingsHeldMax = 2048;
 // One piece of the file writer: with no thread each is written as it is
 // sent, and its 16 KiB are the decoded chunk's buffer.
 constexpr int FilePieceCount = 1;
+constexpr int FileWritersMax = 1;

@@ -21,5 +21,8 @@ constexpr char HostSeparator = '/';
 // allows (SettingsFieldsMax, payload/settings.h).
 constexpr uint32_t SettingsHeldMax = 69711;
 // Pieces of the file writer in flight at most: 512 KiB, time enough for
-// the writer thread to keep up with the decoding.
+// the writer threads to keep up with the decoding.
 constexpr int FilePieceCount = 32;
+// The file writer's threads at most, where the host has as many processors
+// beside the caller's: a few make small files side by side.
+constexpr int FileWritersMax = 4;
