@@ -26,10 +26,6 @@ constexpr int QuietMs = 400;
 
 const std::string SampleDir = ZERITH_SOURCE_DIR "/sample";
 
-bool FieldReady(const TerminalScreen& s) {
-  return CellAt(s, 76, 23).code == FieldFill;
-}
-
 class ArmInstallerTest : public TempDirTest {
  protected:
   void SetUp() override {

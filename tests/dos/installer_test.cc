@@ -33,10 +33,6 @@ const std::string DosStub = ZERITH_DOS_STUB_PATH;
 // The installer's name on drive C:.
 const char* const DosInstaller = "SETUP.EXE";
 
-bool FieldReady(const TerminalScreen& s) {
-  return CellAt(s, 76, 23).code == FieldFill;
-}
-
 class DosInstallerTest : public TempDirTest {
  protected:
   void SetUp() override {

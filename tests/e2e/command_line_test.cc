@@ -50,12 +50,18 @@ class CommandLineTest : public TempDirTest {
   }
 
   // The installer with these arguments, in the work directory, standard
-  // input a pipe that is closed at once.
-  ProgramResult Run(const std::vector<std::string>& args, const std::string& program = {}) {
+  // input a pipe that is closed at once. Past a file size limit, where one is
+  // given, writes fail as on a full disk.
+  ProgramResult Run(const std::vector<std::string>& args, const std::string& program = {},
+                    uint64_t fileSizeLimit = 0) {
     ProgramRun run;
     run.child.argv = {program.empty() ? installer : program};
     run.child.argv.insert(run.child.argv.end(), args.begin(), args.end());
     run.child.workingDir = PathOf("work");
+    if (fileSizeLimit != 0) {
+      run.child.limits = {{LimitKind::FileSize, fileSizeLimit}};
+      run.child.ignoreFileSizeSignal = true;
+    }
     run.timeoutMs = RunTimeoutMs;
     return RunProgram(run);
   }
@@ -378,12 +384,7 @@ TEST_F(CommandLineTest, TargetNamesADamagedFileAndEndsWithTwo) {
 }
 
 TEST_F(CommandLineTest, TargetStoppedByAFullDiskLeavesNoPartialFile) {
-  ProgramRun run;
-  run.child.argv = {installer, "--target", "out"};
-  run.child.workingDir = PathOf("work");
-  run.child.limits = {{LimitKind::FileSize, 1000}};
-  run.child.ignoreFileSizeSignal = true;
-  const ProgramResult result = RunProgram(run);
+  const ProgramResult result = Run({"--target", "out"}, {}, 1000);
   EXPECT_EQ(101, result.exitCode) << DescribeResult(result);
   EXPECT_EQ("Runtime error 101 at 0000:0000.\n", result.out);
   EXPECT_NE(std::string::npos, result.err.find("setup: stopped while writing out/SUB/DATA.BIN\n"))
@@ -410,12 +411,7 @@ TEST_F(CommandLineTest, AFullDiskStopsAtItsOwnFileAmongManyDecodedAhead) {
   ASSERT_TRUE(WriteWholeFile(PathOf("many/SUB1/M.BIN"), DataOf(40000, 9)));
   const std::string many = PathOf("many.run");
   ASSERT_EQ(0, RunProgram({ZERITH_PACK_PATH, "-o", many, PathOf("many")}).exitCode);
-  ProgramRun run;
-  run.child.argv = {many, "--target", "out", "--quiet"};
-  run.child.workingDir = PathOf("work");
-  run.child.limits = {{LimitKind::FileSize, 1000}};
-  run.child.ignoreFileSizeSignal = true;
-  const ProgramResult result = RunProgram(run);
+  const ProgramResult result = Run({"--target", "out", "--quiet"}, many, 1000);
   EXPECT_EQ(101, result.exitCode) << DescribeResult(result);
   EXPECT_EQ("Runtime error 101 at 0000:0000.\n", result.out);
   EXPECT_NE(std::string::npos, result.err.find(": stopped while writing out/SUB1/M.BIN\n"))

@@ -43,9 +43,7 @@ class InstallerTest : public TempDirTest {
     setup.workingDir = PathOf("work");
     p = StartInPty(setup, TerminalRows + 1);
     ASSERT_EQ("", p.startError);
-    const bool ready = WaitUntil(
-        p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; },
-        StartTimeoutMs);
+    const bool ready = WaitUntil(p, FieldReady, StartTimeoutMs);
     ASSERT_TRUE(ready) << DumpScreen(p);
   }
 
@@ -473,10 +471,7 @@ TEST_F(InstallerTest, CtrlZSuspendsWithTheTerminalRestoredAndFgRedrawsIt) {
   p = StartInPty(setup);
   ASSERT_TRUE(WaitForText(p, "$ ", StartTimeoutMs)) << DumpScreen(p);
   SendKeys(p, installer + "\r");
-  ASSERT_TRUE(WaitUntil(
-      p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; },
-      StartTimeoutMs))
-      << DumpScreen(p);
+  ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p);
   SendKeys(p, "abc");
   ASSERT_TRUE(WaitForText(p, "abc", RunTimeoutMs));
   const size_t before = p.transcript.size();
@@ -493,8 +488,7 @@ TEST_F(InstallerTest, CtrlZSuspendsWithTheTerminalRestoredAndFgRedrawsIt) {
   ASSERT_TRUE(WaitUntil(
       p,
       [](const TerminalScreen& s) {
-        return !ScreenContains(s, "Stopped") && CellAt(s, 76, 23).code == FieldFill &&
-               TextAt(s, 17, 23, 3) == "abc";
+        return !ScreenContains(s, "Stopped") && FieldReady(s) && TextAt(s, 17, 23, 3) == "abc";
       },
       RunTimeoutMs))
       << DumpScreen(p);

@@ -244,12 +244,7 @@ class LicenceScreenRunTest : public LicenceAndSetupTest {
         << DumpScreen(p);
   }
 
-  void WaitForField() {
-    ASSERT_TRUE(WaitUntil(
-        p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; },
-        StartTimeoutMs))
-        << DumpScreen(p);
-  }
+  void WaitForField() { ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p); }
 
   // The credits and the message on the closing screen, and the exit code.
   void ExpectClosing(const std::string& message, int exitCode) {

@@ -54,10 +54,7 @@ class RealTreeTest : public TempDirTest {
     setup.workingDir = temp.path;
     p = StartInPty(setup, TerminalRows + 1);
     ASSERT_EQ("", p.startError);
-    ASSERT_TRUE(WaitUntil(
-        p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; },
-        StartTimeoutMs))
-        << DumpScreen(p);
+    ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p);
     SendKeys(p, DosPath(destination));
     SendKeys(p, KeyEnter);
     ASSERT_TRUE(WaitForText(p, Question, StartTimeoutMs)) << DumpScreen(p);

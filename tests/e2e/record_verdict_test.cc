@@ -184,9 +184,7 @@ TEST_P(RecordVerdictTest, EveryReaderNamesTheRecordInTheSameWords) {
   setup.argv = {installer};
   setup.workingDir = PathOf("work");
   PtyProcess p = StartInPty(setup);
-  ASSERT_TRUE(WaitUntil(
-      p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; }, RunTimeoutMs))
-      << DumpScreen(p);
+  ASSERT_TRUE(WaitUntil(p, FieldReady, RunTimeoutMs)) << DumpScreen(p);
   SendKeys(p, DosPath(PathOf("dest")));
   SendKeys(p, KeyEnter);
   ASSERT_TRUE(WaitForText(p, " Done with errors!  Press a key to continue", RunTimeoutMs))

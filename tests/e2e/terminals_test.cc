@@ -22,7 +22,7 @@ constexpr int RunTimeoutMs = 20000;
 // Where the terminal has no light shade, the field is filled with the
 // medium shade it has.
 constexpr int MediumShade = 177;
-bool FieldReady(const TerminalScreen& s) {
+bool FieldReadyInEitherShade(const TerminalScreen& s) {
   int code = CellAt(s, 76, 23).code;
   return code == FieldFill || code == MediumShade;
 }
@@ -57,7 +57,9 @@ class TerminalsTest : public TempDirTest {
     ASSERT_EQ("", p.startError);
   }
 
-  void WaitForField() { ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p); }
+  void WaitForField() {
+    ASSERT_TRUE(WaitUntil(p, FieldReadyInEitherShade, StartTimeoutMs)) << DumpScreen(p);
+  }
 
   int WaitForEnd() {
     int code = -1;

@@ -44,6 +44,19 @@ std::string SettingsRecord(const std::string& fields) {
   return "ZSET" + Le32(static_cast<uint32_t>(fields.size())) + fields;
 }
 
+// Enter on the field, yes to the question, a key on the closing screen: the
+// run ends with 0.
+void InstallFromTheField(PtyProcess& p) {
+  SendKeys(p, KeyEnter);
+  ASSERT_TRUE(WaitForText(p, Question, RunTimeoutMs)) << DumpScreen(p);
+  SendKeys(p, "y");
+  ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p);
+  SendKeys(p, " ");
+  int code = -1;
+  ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
+  EXPECT_EQ(0, code);
+}
+
 class VendorSettingsTest : public TempDirTest {
  protected:
   void SetUp() override {
@@ -318,10 +331,7 @@ TEST_F(SmallFileSystemTest, TheScreensStopAsOnAFullDiskWithNothingCreated) {
   setup.argv = {installer};
   setup.workingDir = PathOf("work");
   PtyProcess p = StartInPty(setup, TerminalRows + 1);
-  ASSERT_TRUE(WaitUntil(
-      p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; },
-      StartTimeoutMs))
-      << DumpScreen(p);
+  ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p);
   SendKeys(p, DosPath(PathOf("small")) + "\\new");
   SendKeys(p, KeyEnter);
   int code = -1;
@@ -334,18 +344,9 @@ TEST_F(SmallFileSystemTest, TheScreensStopAsOnAFullDiskWithNothingCreated) {
   // Without the check the same destination is asked for and filled.
   setup.argv = {installer, "--nodiskspace"};
   p = StartInPty(setup, TerminalRows + 1);
-  ASSERT_TRUE(WaitUntil(
-      p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; },
-      StartTimeoutMs))
-      << DumpScreen(p);
+  ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p);
   SendKeys(p, DosPath(PathOf("small")) + "\\new");
-  SendKeys(p, KeyEnter);
-  ASSERT_TRUE(WaitForText(p, Question, RunTimeoutMs)) << DumpScreen(p);
-  SendKeys(p, "y");
-  ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p);
-  SendKeys(p, " ");
-  ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
-  EXPECT_EQ(0, code);
+  ASSERT_NO_FATAL_FAILURE(InstallFromTheField(p));
   EXPECT_EQ(SetupScript, ReadWholeFile(PathOf("small/new/bin/setup.sh")));
 }
 
@@ -357,10 +358,7 @@ class DefaultDestinationTest : public VendorSettingsTest {
     setup.argv = {installer};
     setup.workingDir = PathOf("work");
     p = StartInPty(setup, TerminalRows + 1);
-    ASSERT_TRUE(WaitUntil(
-        p, [](const TerminalScreen& s) { return CellAt(s, 76, 23).code == FieldFill; },
-        StartTimeoutMs))
-        << DumpScreen(p);
+    ASSERT_TRUE(WaitUntil(p, FieldReady, StartTimeoutMs)) << DumpScreen(p);
     PumpOutput(p, 100);
   }
 
@@ -371,14 +369,7 @@ TEST_F(DefaultDestinationTest, TheFieldStartsWithItAndEnterTakesIt) {
   ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ("PRODUCT\\V1", TextAt(p, 17, 23, 10)) << DumpScreen(p);
   EXPECT_EQ(FieldFill, CellAt(p, 27, 23).code);
-  SendKeys(p, KeyEnter);
-  ASSERT_TRUE(WaitForText(p, Question, RunTimeoutMs)) << DumpScreen(p);
-  SendKeys(p, "y");
-  ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p);
-  SendKeys(p, " ");
-  int code = -1;
-  ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
-  EXPECT_EQ(0, code);
+  ASSERT_NO_FATAL_FAILURE(InstallFromTheField(p));
   EXPECT_EQ(SetupScript, ReadWholeFile(PathOf("work/PRODUCT/V1/bin/setup.sh")));
 }
 
@@ -394,13 +385,7 @@ TEST_F(DefaultDestinationTest, EditedOrEscapedAsTypedText) {
 
   ASSERT_NO_FATAL_FAILURE(Start());
   SendKeys(p, std::string(KeyBackspace) + "2");
-  SendKeys(p, KeyEnter);
-  ASSERT_TRUE(WaitForText(p, Question, RunTimeoutMs)) << DumpScreen(p);
-  SendKeys(p, "y");
-  ASSERT_TRUE(WaitForText(p, AllDone, RunTimeoutMs)) << DumpScreen(p);
-  SendKeys(p, " ");
-  ASSERT_TRUE(WaitForExit(p, RunTimeoutMs, &code)) << DumpScreen(p);
-  EXPECT_EQ(0, code);
+  ASSERT_NO_FATAL_FAILURE(InstallFromTheField(p));
   EXPECT_EQ(SetupScript, ReadWholeFile(PathOf("work/PRODUCT/V2/bin/setup.sh")));
 }
 

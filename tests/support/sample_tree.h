@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal_emulator.h"
+
 struct StoredFile {
   const char* path;  // below the tree's root, with slashes
   std::string bytes;
@@ -17,6 +19,12 @@ std::vector<StoredFile> SampleFiles();
 // each line of the closing screen.
 constexpr int FieldFill = 176;
 constexpr int Marker = 254;
+
+// Whether the destination field waits for its text: its last cell shows the
+// fill.
+inline bool FieldReady(const TerminalScreen& s) {
+  return CellAt(s, 76, 23).code == FieldFill;
+}
 
 inline const char* const CreditLine1 = "ZerithInstaller v1.0 by Orvane Tessik";
 inline const char* const CreditLine2 = "Originally Created by: Brimsel of Tuvenor";

@@ -38,10 +38,6 @@ constexpr int QuietMs = 400;
 // console sees Ctrl-C; the run must end well within this.
 constexpr int BreakWithinMs = 1500;
 
-bool FieldReady(const TerminalScreen& s) {
-  return CellAt(s, 76, 23).code == FieldFill;
-}
-
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
